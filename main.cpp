@@ -1,0 +1,70 @@
+// A function may return a pointer to an array it owns, provided the array is
+// static: it then lives for the whole run instead of dying with the call.
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <system_error>
+
+// ---- The console title: the one piece that differs between platforms. ----
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// Terminals take a title as the xterm sequence OSC 0. It goes to the
+// controlling terminal, so a report redirected to a file stays clean.
+static void SetConsoleTitleA(const char *title)
+{
+    const char *term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+        return;
+    }
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) {
+        return;
+    }
+    const std::string sequence = std::string("\033]0;") + title + "\a";
+    if (write(tty, sequence.data(), sequence.size()) < 0) {
+        // A title is a nicety; the report goes on without it.
+    }
+    close(tty);
+}
+#endif
+// ---------------------------------------------------------------------------
+
+int *getRandom()
+{
+    static int r[10];
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    for (int i = 0; i < 10; ++i) {
+        r[i] = std::rand();
+        std::cout << r[i] << std::endl;
+    }
+    return r;
+}
+
+int main()
+{
+    SetConsoleTitleA("static-array.example");
+
+    int *p = getRandom();
+    for (int i = 0; i < 10; ++i) {
+        std::cout << "*(p + " << i << ") : " << *(p + i) << std::endl;
+    }
+
+    // A report lost to a full disk or a closed stream must not pass for success.
+    if (!std::cout) {
+        const int reason = errno;
+        std::cerr << "static-array: could not write the report: "
+                  << std::generic_category().message(reason) << std::endl;
+        return 1;
+    }
+    return 0;
+}

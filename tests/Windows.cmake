@@ -1,0 +1,57 @@
+# The home target, a 32-bit x86 Windows console program, cross-built here and
+# put through the same report cases under Wine.
+option(STATIC_ARRAY_TEST_WINDOWS "Cross-build the Windows program and test it under Wine" ON)
+if(NOT STATIC_ARRAY_TEST_WINDOWS)
+    return()
+endif()
+
+find_program(MINGW_CXX i686-w64-mingw32-g++)
+find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump)
+find_program(WINE wine)
+find_program(WINESERVER wineserver)
+if(NOT MINGW_CXX OR NOT MINGW_OBJDUMP)
+    static_array_missing("Windows cross toolchain" "g++-mingw-w64-i686")
+    return()
+endif()
+if(NOT WINE OR NOT WINESERVER)
+    static_array_missing("Wine" "wine wine32 (after dpkg --add-architecture i386 and apt-get update)")
+    return()
+endif()
+
+include(ExternalProject)
+set(windows_binary_dir ${CMAKE_BINARY_DIR}/windows)
+set(windows_program ${windows_binary_dir}/static-array.exe)
+ExternalProject_Add(windows-program
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${windows_binary_dir}
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        -DSTATIC_ARRAY_WERROR=${STATIC_ARRAY_WERROR}
+        -DBUILD_TESTING=OFF
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${windows_program}
+    INSTALL_COMMAND "")
+add_dependencies(report_test windows-program)
+
+# Wine runs against a prefix of this build's own, quietly and with no display.
+set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+configure_file(wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(wine_run ${CMAKE_BINARY_DIR}/wine-run)
+
+# The prefix is made once per build tree; one server stays up while the tests
+# run, so that each run of the program starts in a blink.
+add_test(NAME windows.start-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
+    -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX} -P ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.cmake)
+add_test(NAME windows.stop-wine COMMAND ${wine_run} ${WINESERVER} --kill)
+set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine)
+
+gtest_discover_tests(report_test
+    TEST_PREFIX "windows."
+    TEST_LIST windows_tests
+    NO_PRETTY_VALUES
+    EXTRA_ARGS --windows --program=${windows_program} --objdump=${MINGW_OBJDUMP} --launcher=${wine_run} --launcher=${WINE}
+    TEST_FILTER "-${linux_only}"
+    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED wine)

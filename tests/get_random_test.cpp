@@ -1,0 +1,59 @@
+// getRandom in-process: the pointer it returns is to one array for the whole
+// run, which every call refills.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The program's own headers first, so that renaming its entry point below
+// touches nothing but main.cpp.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <system_error>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#define main staticArrayMain
+#include "main.cpp"
+#undef main
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(GetRandom, ASecondCallReturnsTheSameArrayAndRefillsIt)
+{
+    std::ostringstream captured;
+    std::streambuf *const standardOutput = std::cout.rdbuf(captured.rdbuf());
+    int *const first = getRandom();
+    const std::vector<int> firstValues(first, first + 10);
+    for (int i = 0; i < 10; ++i) {
+        first[i] = -1; // rand() never yields this
+    }
+    int *const second = getRandom();
+    std::cout.rdbuf(standardOutput);
+
+    EXPECT_EQ(second, first);
+    const auto lines = linesOf(captured.str());
+    ASSERT_EQ(lines.size(), 20U) << captured.str();
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(lines[k], std::to_string(firstValues[k])) << "value line " << k + 1 << " of the first call";
+        EXPECT_EQ(lines[10 + k], std::to_string(first[k])) << "element " << k << " after the second call";
+    }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+extern char **environ;
+
+namespace {
+
+void check(int result, const char *what)
+{
+    if (result != 0) {
+        throw std::system_error(result, std::generic_category(), what);
+    }
+}
+
+struct ScratchRoot {
+    std::filesystem::path path;
+    int next = 0;
+
+    ScratchRoot()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "static-array-test.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        }
+        path = pattern;
+    }
+    ~ScratchRoot()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+std::string scratchDirectory()
+{
+    static ScratchRoot root;
+    const auto directory = root.path / std::to_string(root.next++);
+    std::filesystem::create_directory(directory);
+    return directory.string();
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+std::string shellQuote(const std::string &word)
+{
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+Outcome execute(const Invocation &invocation)
+{
+    const std::string directory = scratchDirectory();
+    const std::string outPath = directory + "/stdout";
+    const std::string errPath = directory + "/stderr";
+    const std::string inPath = directory + "/stdin";
+
+    posix_spawn_file_actions_t actions;
+    check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
+    switch (invocation.input) {
+    case Input::Empty:
+        check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), "stdin");
+        break;
+    case Input::Closed:
+        check(posix_spawn_file_actions_addclose(&actions, 0), "stdin");
+        break;
+    case Input::Data: {
+        std::ofstream data(inPath, std::ios::binary);
+        for (int line = 0; line < 4096; ++line) {
+            data << "input the program must not read " << line << '\n';
+        }
+        data.close();
+        check(posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0), "stdin");
+        break;
+    }
+    }
+    switch (invocation.output) {
+    case Output::File:
+        check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+              "stdout");
+        break;
+    case Output::Closed:
+        check(posix_spawn_file_actions_addclose(&actions, 1), "stdout");
+        break;
+    case Output::DeviceFull:
+        check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), "stdout");
+        break;
+    }
+    check(posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+          "stderr");
+
+    posix_spawnattr_t attributes;
+    check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
+    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID), "posix_spawnattr_setflags");
+
+    std::vector<char *> argv;
+    for (const auto &word : invocation.command) {
+        argv.push_back(const_cast<char *>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    const auto overridden = [&invocation](const std::string &entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const auto &added : invocation.environment) {
+            if (added.compare(0, name.size(), name) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        if (!overridden(*entry)) {
+            envp.push_back(*entry);
+        }
+    }
+    for (const auto &entry : invocation.environment) {
+        envp.push_back(const_cast<char *>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+
+    Outcome outcome;
+    outcome.started = std::time(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    check(spawned, invocation.command.front().c_str());
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "waitpid");
+        }
+    }
+    outcome.finished = std::time(nullptr);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (invocation.output == Output::File) {
+        outcome.out = readFile(outPath);
+    }
+    outcome.err = readFile(errPath);
+    return outcome;
+}
