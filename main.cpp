@@ -62,8 +62,8 @@ int main()
     // A report lost to a full disk or a closed stream must not pass for success.
     if (!std::cout) {
         const int reason = errno;
-        std::cerr << "static-array: could not write the report: "
-                  << std::generic_category().message(reason) << std::endl;
+        std::cerr << "static-array: could not write the report: " << std::generic_category().message(reason)
+                  << std::endl;
         return 1;
     }
     return 0;

@@ -3,10 +3,13 @@
 # libraries, so each step down is tried at configure time.
 include(CheckCXXSourceCompiles)
 
+set(STATIC_ARRAY_LINKAGE auto CACHE STRING "auto: as static as the toolchain allows; dynamic: never static")
+set_property(CACHE STATIC_ARRAY_LINKAGE PROPERTY STRINGS auto dynamic)
+
 function(static_array_choose_linkage target)
-    set(probe "#include <iostream>\nint main() { std::cout << 1 << std::endl; }\n")
     set(linkage dynamic)
-    if(NOT MSVC)
+    if(STATIC_ARRAY_LINKAGE STREQUAL "auto" AND NOT STATIC_ARRAY_SANITIZE AND NOT MSVC)
+        set(probe "#include <iostream>\nint main() { std::cout << 1 << std::endl; }\n")
         set(CMAKE_REQUIRED_QUIET ON)
         set(CMAKE_REQUIRED_LINK_OPTIONS -static)
         check_cxx_source_compiles("${probe}" STATIC_ARRAY_LINKS_STATIC)
@@ -16,9 +19,15 @@ function(static_array_choose_linkage target)
             set(linkage static)
             target_link_options(${target} PRIVATE -static)
         elseif(STATIC_ARRAY_LINKS_STATIC_RUNTIME)
-            set(linkage "static C++ runtime")
+            set(linkage "static C++ runtime, dynamic C library")
             target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
         endif()
+    endif()
+    if(NOT linkage STREQUAL "dynamic")
+        # Most of a static C++ runtime is never called; leaving it out
+        # means fewer pages to map at start.
+        target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+        target_link_options(${target} PRIVATE -Wl,--gc-sections)
     endif()
     message(STATUS "static-array links: ${linkage}")
 endfunction()

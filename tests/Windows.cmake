@@ -18,23 +18,11 @@ if(NOT WINE OR NOT WINESERVER)
     return()
 endif()
 
-include(ExternalProject)
-set(windows_binary_dir ${CMAKE_BINARY_DIR}/windows)
-set(windows_program ${windows_binary_dir}/static-array.exe)
-ExternalProject_Add(windows-program
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${windows_binary_dir}
-    CMAKE_ARGS
-        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
-        -DCMAKE_BUILD_TYPE=Release
-        -DSTATIC_ARRAY_WERROR=${STATIC_ARRAY_WERROR}
-        -DBUILD_TESTING=OFF
-    BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${windows_program}
-    INSTALL_COMMAND "")
-add_dependencies(report_test windows-program)
+static_array_variant(windows static-array.exe
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
+    -DCMAKE_BUILD_TYPE=Release)
 
-# Wine runs against a prefix of this build's own, quietly and with no display.
+# Wine runs against a prefix of this build tree's own, quietly and with no display.
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 configure_file(wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -48,10 +36,8 @@ add_test(NAME windows.stop-wine COMMAND ${wine_run} ${WINESERVER} --kill)
 set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine)
 
-gtest_discover_tests(report_test
-    TEST_PREFIX "windows."
-    TEST_LIST windows_tests
-    NO_PRETTY_VALUES
-    EXTRA_ARGS --windows --program=${windows_program} --objdump=${MINGW_OBJDUMP} --launcher=${wine_run} --launcher=${WINE}
-    TEST_FILTER "-${linux_only}"
-    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED wine)
+static_array_report_tests(windows
+    FILTER "-${traced}:${terminal}"
+    ARGS --windows --program=${CMAKE_BINARY_DIR}/windows/static-array.exe --objdump=${MINGW_OBJDUMP}
+         --launcher=${wine_run} --launcher=${WINE}
+    PROPERTIES FIXTURES_REQUIRED wine)

@@ -5,15 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-
-extern char **environ;
 
 namespace {
 
@@ -98,7 +98,8 @@ Outcome execute(const Invocation &invocation)
     }
     switch (invocation.output) {
     case Output::File:
-        check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+        check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                               0644),
               "stdout");
         break;
     case Output::Closed:
@@ -115,29 +116,27 @@ Outcome execute(const Invocation &invocation)
     check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
     check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID), "posix_spawnattr_setflags");
 
+    // posix_spawn takes char *const[], and writes through none of it.
+    const auto asArgument = [](const std::string &word) { return const_cast<char *>(word.c_str()); };
     std::vector<char *> argv;
-    for (const auto &word : invocation.command) {
-        argv.push_back(const_cast<char *>(word.c_str()));
-    }
+    std::transform(invocation.command.begin(), invocation.command.end(), std::back_inserter(argv),
+                   asArgument);
     argv.push_back(nullptr);
-    std::vector<char *> envp;
-    const auto overridden = [&invocation](const std::string &entry) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        for (const auto &added : invocation.environment) {
-            if (added.compare(0, name.size(), name) == 0) {
-                return true;
-            }
-        }
-        return false;
+
+    const auto overridden = [&invocation](const char *entry) {
+        const std::string name = std::string(entry).substr(0, std::string(entry).find('=') + 1);
+        return std::any_of(
+            invocation.environment.begin(), invocation.environment.end(),
+            [&name](const std::string &added) { return added.compare(0, name.size(), name) == 0; });
     };
+    std::vector<char *> envp;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         if (!overridden(*entry)) {
             envp.push_back(*entry);
         }
     }
-    for (const auto &entry : invocation.environment) {
-        envp.push_back(const_cast<char *>(entry.c_str()));
-    }
+    std::transform(invocation.environment.begin(), invocation.environment.end(), std::back_inserter(envp),
+                   asArgument);
     envp.push_back(nullptr);
 
     Outcome outcome;

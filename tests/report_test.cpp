@@ -46,7 +46,10 @@ std::vector<std::string> programCommand(const std::vector<std::string> &argument
 }
 
 // Text mode on Windows turns each end of line into CR LF.
-std::string lineEnd() { return target.windows ? "\r\n" : "\n"; }
+std::string lineEnd()
+{
+    return target.windows ? "\r\n" : "\n";
+}
 
 // The first 10 values of the C runtime's generator seeded with `seed`. On
 // Linux that is our own C library; the Windows runtime documents its own.
@@ -72,8 +75,9 @@ std::vector<std::string> splitLines(const std::string &text, const std::string &
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t found; (found = text.find(end, start)) != std::string::npos; start = found + end.size()) {
+    for (std::size_t found = text.find(end); found != std::string::npos; found = text.find(end, start)) {
         lines.push_back(text.substr(start, found - start));
+        start = found + end.size();
     }
     if (start < text.size()) {
         lines.push_back(text.substr(start)); // an unterminated last line
@@ -88,7 +92,8 @@ testing::AssertionResult isReport(const std::string &out, std::time_t from, std:
     const auto failure = [&out]() {
         return testing::AssertionFailure() << "in the report:\n" << out << "\n";
     };
-    if (out.size() < lineEnd().size() || out.compare(out.size() - lineEnd().size(), std::string::npos, lineEnd()) != 0) {
+    if (out.size() < lineEnd().size() ||
+        out.compare(out.size() - lineEnd().size(), std::string::npos, lineEnd()) != 0) {
         return failure() << "the report does not end with an end of line";
     }
     const auto lines = splitLines(out, lineEnd());
@@ -106,8 +111,8 @@ testing::AssertionResult isReport(const std::string &out, std::time_t from, std:
     for (int k = 0; k < 10; ++k) {
         const std::string expected = "*(p + " + std::to_string(k) + ") : " + lines[k];
         if (lines[10 + k] != expected) {
-            return failure() << "line " << 11 + k << " is \"" << lines[10 + k] << "\", expected \"" << expected
-                             << "\"";
+            return failure() << "line " << 11 + k << " is \"" << lines[10 + k] << "\", expected \""
+                             << expected << "\"";
         }
     }
     for (std::time_t second = from; second <= to; ++second) {
@@ -185,7 +190,9 @@ TEST_P(WriteFailure, IsReportedInOneLineOnStandardErrorWithStatusOne)
 INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
                          testing::Values(FailureCase{"closed", Output::Closed, EBADF},
                                          FailureCase{"on_a_full_device", Output::DeviceFull, ENOSPC}),
-                         [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FailureCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Every write(2) of a run, as strace saw it, named by where it went.
 struct Write {
@@ -194,11 +201,20 @@ struct Write {
     bool operator==(const Write &other) const { return to == other.to && bytes == other.bytes; }
 };
 
-void PrintTo(const Write &write, std::ostream *out) { *out << write.to << ": " << testing::PrintToString(write.bytes); }
+void PrintTo(const Write &write, std::ostream *out)
+{
+    *out << write.to << ": " << testing::PrintToString(write.bytes);
+}
 
+// Without strace (under a sanitizer or valgrind, whose own system calls would
+// fill the trace) the program runs untraced.
 std::vector<std::string> tracedCommand(const std::string &trace)
 {
-    std::vector<std::string> command = {target.strace, "-f", "-qq", "-xx", "-s", "4096", "-e", "trace=write", "-o", trace, "--"};
+    if (target.strace.empty()) {
+        return programCommand();
+    }
+    std::vector<std::string> command = {target.strace, "-f",          "-qq", "-xx", "-s", "4096",
+                                        "-e",          "trace=write", "-o",  trace, "--"};
     const auto program = programCommand();
     command.insert(command.end(), program.begin(), program.end());
     return command;
@@ -251,19 +267,20 @@ TEST(Syscalls, EachLineReachesTheSystemInOneWrite)
 // A private tmux server gives the program a real terminal, and tells us the
 // title that the terminal received.
 class TmuxServer {
-public:
+  public:
     TmuxServer() : directory_(scratchDirectory())
     {
         std::ostringstream config;
         config << "set -g remain-on-exit on\n";
         writeFile(directory_ + "/tmux.conf", config.str());
-        socket_ = "static-array-test-" + std::to_string(getpid()) + "-" + directory_.substr(directory_.rfind('/') + 1);
+        socket_ = "static-array-test-" + std::to_string(getpid()) + "-" +
+                  directory_.substr(directory_.rfind('/') + 1);
     }
-    ~TmuxServer() { tmux({"kill-server"}); }
+    ~TmuxServer() { static_cast<void>(tmux({"kill-server"})); }
     TmuxServer(const TmuxServer &) = delete;
     TmuxServer &operator=(const TmuxServer &) = delete;
 
-    Outcome tmux(const std::vector<std::string> &arguments) const
+    [[nodiscard]] Outcome tmux(const std::vector<std::string> &arguments) const
     {
         Invocation run;
         run.command = {target.tmux, "-L", socket_, "-f", directory_ + "/tmux.conf"};
@@ -273,7 +290,7 @@ public:
     }
 
     // Runs `shellCommand` in a pane and waits until it has ended.
-    bool runInPane(const std::string &shellCommand) const
+    [[nodiscard]] bool runInPane(const std::string &shellCommand) const
     {
         if (tmux({"new-session", "-d", "-s", "report", "-x", "80", "-y", "24", shellCommand}).status != 0) {
             return false;
@@ -288,7 +305,7 @@ public:
         return false;
     }
 
-    std::string query(const std::string &format) const
+    [[nodiscard]] std::string query(const std::string &format) const
     {
         std::string value = tmux({"display-message", "-p", "-t", "report", format}).out;
         while (!value.empty() && value.back() == '\n') {
@@ -297,13 +314,10 @@ public:
         return value;
     }
 
-    const std::string &directory() const { return directory_; }
+    [[nodiscard]] const std::string &directory() const { return directory_; }
 
-private:
-    static void writeFile(const std::string &path, const std::string &text)
-    {
-        std::ofstream(path) << text;
-    }
+  private:
+    static void writeFile(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
 
     std::string directory_;
     std::string socket_;
@@ -346,14 +360,18 @@ TEST_P(Terminal, GetsTheTitleBeforeTheReportOnlyWhenItCanShowOne)
     } else {
         EXPECT_NE(server.query("#{pane_title}"), kTitle);
     }
-    EXPECT_EQ(tracedWrites(trace), expected);
+    if (!target.strace.empty()) {
+        EXPECT_EQ(tracedWrites(trace), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tmux, Terminal,
                          testing::Values(TerminalCase{"term_set", "", true},
                                          TerminalCase{"term_dumb", "TERM=dumb", false},
                                          TerminalCase{"term_unset", "-u TERM", false}),
-                         [](const testing::TestParamInfo<TerminalCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TerminalCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86)
 {
@@ -365,12 +383,13 @@ TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86)
 
     EXPECT_NE(headers.find("file format pei-i386"), std::string::npos) << headers;
     EXPECT_TRUE(std::regex_search(headers, std::regex(R"(Magic\s+010b\s+\(PE32\))"))) << headers;
-    EXPECT_TRUE(std::regex_search(headers, std::regex(R"(Subsystem\s+00000003\s+\(Windows CUI\))"))) << headers;
+    EXPECT_TRUE(std::regex_search(headers, std::regex(R"(Subsystem\s+00000003\s+\(Windows CUI\))")))
+        << headers;
 
     // Only DLLs that every Windows has; the C++ runtime is linked in.
     static const std::regex dllName(R"(DLL Name: (\S+))");
-    static const std::regex systemDll("kernel32\\.dll|msvcrt\\.dll|ucrtbase\\.dll|api-ms-win-crt-[a-z0-9-]+\\.dll",
-                                      std::regex::icase);
+    static const std::regex systemDll(
+        R"(kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)", std::regex::icase);
     std::set<std::string> imports;
     for (std::sregex_iterator it(headers.begin(), headers.end(), dllName), end; it != end; ++it) {
         imports.insert((*it)[1]);
@@ -391,7 +410,8 @@ TEST(WindowsTrace, TitleIsSetBeforeTheFirstWriteAndEachLineIsOneWriteFile)
     ASSERT_TRUE(isReport(outcome.out, outcome.started, outcome.finished));
 
     static const std::regex title(R"re(^([0-9a-f]+):Call KERNEL32\.SetConsoleTitleA\([0-9a-f]+ "(.*)"\))re");
-    static const std::regex writeFile(R"(^([0-9a-f]+):Call KERNEL32\.WriteFile\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),)");
+    static const std::regex writeFile(
+        R"(^([0-9a-f]+):Call KERNEL32\.WriteFile\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),)");
     std::string mainThread;
     std::string titleText;
     std::vector<std::size_t> writeSizes; // on the main thread, in order

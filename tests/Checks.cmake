@@ -1,0 +1,83 @@
+# The checks that CI runs besides the plain tests: the report cases against a
+# sanitizer build and under valgrind, strict warnings from GCC and Clang, and
+# the linters.
+if(NOT STATIC_ARRAY_CHECKS)
+    return()
+endif()
+
+set(translation_units ${PROJECT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/report_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/process.cpp ${CMAKE_CURRENT_SOURCE_DIR}/get_random_test.cpp)
+set(formatted ${translation_units} ${CMAKE_CURRENT_SOURCE_DIR}/process.h ${PROJECT_SOURCE_DIR}/bench/reference.c)
+
+# Neither a sanitizer nor valgrind leaves the program's system calls alone,
+# so these runs skip the syscall counts and keep the terminal's title check.
+set(untraced_filter "-${windows_only}:${traced}")
+set(untraced_arguments --strace=)
+if(TMUX)
+    list(APPEND untraced_arguments --tmux=${TMUX})
+else()
+    string(APPEND untraced_filter ":${terminal}")
+endif()
+
+static_array_variant(sanitize static-array
+    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug -DSTATIC_ARRAY_SANITIZE=ON)
+static_array_report_tests(sanitize
+    FILTER "${untraced_filter}"
+    ARGS --program=${CMAKE_BINARY_DIR}/sanitize/static-array ${untraced_arguments})
+
+# valgrind needs a dynamic program to see the heap. Its runs take most of a
+# second, so two of them never share one.
+find_program(VALGRIND valgrind)
+if(VALGRIND)
+    static_array_variant(memcheck static-array
+        -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug -DSTATIC_ARRAY_LINKAGE=dynamic)
+    static_array_report_tests(memcheck
+        FILTER "${untraced_filter}:Report.IsTheSameForTwoRunsInOneClockSecond"
+        ARGS --program=${CMAKE_BINARY_DIR}/memcheck/static-array ${untraced_arguments}
+             --launcher=${VALGRIND} --launcher=--quiet --launcher=--error-exitcode=99
+             --launcher=--leak-check=full --launcher=--track-fds=no)
+else()
+    static_array_missing("valgrind" "valgrind")
+endif()
+
+# main.cpp alone, as a learner compiles it, with each compiler's strict warnings.
+set(strict -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+foreach(compiler package IN ZIP_LISTS "g++;clang++" "g++;clang")
+    find_program(compiler_path ${compiler} NO_CACHE)
+    if(compiler_path)
+        add_test(NAME warnings.${compiler}
+            COMMAND ${compiler_path} ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp
+                -o ${CMAKE_CURRENT_BINARY_DIR}/strict-${compiler}.o)
+    else()
+        static_array_missing("${compiler}" "${package}")
+    endif()
+    unset(compiler_path)
+endforeach()
+
+find_program(CLANG_TIDY clang-tidy)
+if(CLANG_TIDY)
+    # One test a file, so that they run side by side.
+    foreach(source IN LISTS translation_units)
+        get_filename_component(name ${source} NAME)
+        add_test(NAME lint.clang-tidy.${name} COMMAND ${CLANG_TIDY} -p ${CMAKE_BINARY_DIR} --quiet ${source})
+    endforeach()
+else()
+    static_array_missing("clang-tidy" "clang-tidy")
+endif()
+
+find_program(CPPCHECK cppcheck)
+if(CPPCHECK)
+    add_test(NAME lint.cppcheck
+        COMMAND ${CPPCHECK} --quiet --error-exitcode=1 --inline-suppr --std=c++17
+            --enable=warning,style,performance,portability --library=googletest
+            --suppress=missingIncludeSystem -I ${PROJECT_SOURCE_DIR} ${translation_units})
+else()
+    static_array_missing("cppcheck" "cppcheck")
+endif()
+
+find_program(CLANG_FORMAT clang-format)
+if(CLANG_FORMAT)
+    add_test(NAME lint.clang-format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${formatted})
+else()
+    static_array_missing("clang-format" "clang-format")
+endif()
