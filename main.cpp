@@ -40,12 +40,14 @@ static void SetConsoleTitleA(const char *title)
 
 int *getRandom()
 {
+    // static: one array for the whole run, so the pointer returned below
+    // still points at it after the call. A plain local would be gone.
     static int r[10];
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     for (int i = 0; i < 10; ++i) {
         r[i] = std::rand();
-        std::cout << r[i] << std::endl;
+        std::cout << r[i] << std::endl; // endl flushes: each line shows as drawn
     }
     return r;
 }
