@@ -9,16 +9,6 @@ set(translation_units ${PROJECT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}
     ${CMAKE_CURRENT_SOURCE_DIR}/process.cpp ${CMAKE_CURRENT_SOURCE_DIR}/get_random_test.cpp)
 set(formatted ${translation_units} ${CMAKE_CURRENT_SOURCE_DIR}/process.h ${PROJECT_SOURCE_DIR}/bench/reference.c)
 
-# Neither a sanitizer nor valgrind leaves the program's system calls alone,
-# so these runs skip the syscall counts and keep the terminal's title check.
-set(untraced_filter "-${windows_only}:${traced}")
-set(untraced_arguments --strace=)
-if(TMUX)
-    list(APPEND untraced_arguments --tmux=${TMUX})
-else()
-    string(APPEND untraced_filter ":${terminal}")
-endif()
-
 static_array_variant(sanitize static-array
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug -DSTATIC_ARRAY_SANITIZE=ON)
 static_array_report_tests(sanitize
@@ -35,7 +25,7 @@ if(VALGRIND)
         FILTER "${untraced_filter}:Report.IsTheSameForTwoRunsInOneClockSecond"
         ARGS --program=${CMAKE_BINARY_DIR}/memcheck/static-array ${untraced_arguments}
              --launcher=${VALGRIND} --launcher=--quiet --launcher=--error-exitcode=99
-             --launcher=--leak-check=full --launcher=--track-fds=no)
+             --launcher=--leak-check=full)
 else()
     static_array_missing("valgrind" "valgrind")
 endif()
