@@ -124,7 +124,8 @@ Outcome execute(const Invocation &invocation)
     argv.push_back(nullptr);
 
     const auto overridden = [&invocation](const char *entry) {
-        const std::string name = std::string(entry).substr(0, std::string(entry).find('=') + 1);
+        const std::string variable(entry);
+        const std::string name = variable.substr(0, variable.find('=') + 1);
         return std::any_of(
             invocation.environment.begin(), invocation.environment.end(),
             [&name](const std::string &added) { return added.compare(0, name.size(), name) == 0; });

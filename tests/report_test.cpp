@@ -270,9 +270,7 @@ class TmuxServer {
   public:
     TmuxServer() : directory_(scratchDirectory())
     {
-        std::ostringstream config;
-        config << "set -g remain-on-exit on\n";
-        writeFile(directory_ + "/tmux.conf", config.str());
+        writeFile(directory_ + "/tmux.conf", "set -g remain-on-exit on\n");
         socket_ = "static-array-test-" + std::to_string(getpid()) + "-" +
                   directory_.substr(directory_.rfind('/') + 1);
     }
