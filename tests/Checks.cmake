@@ -5,15 +5,18 @@ if(NOT STATIC_ARRAY_CHECKS)
     return()
 endif()
 
-set(translation_units ${PROJECT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/report_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/process.cpp ${CMAKE_CURRENT_SOURCE_DIR}/get_random_test.cpp)
-set(formatted ${translation_units} ${CMAKE_CURRENT_SOURCE_DIR}/process.h ${PROJECT_SOURCE_DIR}/bench/reference.c)
+set(translation_units ${PROJECT_SOURCE_DIR}/main.cpp)
+foreach(program IN LISTS test_programs)
+    get_target_property(sources ${program} SOURCES)
+    list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(APPEND translation_units ${sources})
+endforeach()
+set(formatted ${translation_units} ${CMAKE_CURRENT_SOURCE_DIR}/process.h ${CMAKE_CURRENT_SOURCE_DIR}/report_checks.h
+    ${PROJECT_SOURCE_DIR}/bench/reference.c)
 
 static_array_variant(sanitize static-array
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug -DSTATIC_ARRAY_SANITIZE=ON)
-static_array_report_tests(sanitize
-    FILTER "${untraced_filter}"
-    ARGS --program=${CMAKE_BINARY_DIR}/sanitize/static-array ${untraced_arguments})
+static_array_native_tests(sanitize UNTRACED ARGS --program=${CMAKE_BINARY_DIR}/sanitize/static-array)
 
 # valgrind needs a dynamic program to see the heap. Its runs take most of a
 # second, so two of them never share one.
@@ -21,9 +24,10 @@ find_program(VALGRIND valgrind)
 if(VALGRIND)
     static_array_variant(memcheck static-array
         -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug -DSTATIC_ARRAY_LINKAGE=dynamic)
-    static_array_report_tests(memcheck
-        FILTER "${untraced_filter}:Report.IsTheSameForTwoRunsInOneClockSecond"
-        ARGS --program=${CMAKE_BINARY_DIR}/memcheck/static-array ${untraced_arguments}
+    static_array_native_tests(memcheck UNTRACED
+        VALGRIND ${VALGRIND}
+        EXCLUDE "Report.IsTheSameForTwoRunsInOneClockSecond"
+        ARGS --program=${CMAKE_BINARY_DIR}/memcheck/static-array
              --launcher=${VALGRIND} --launcher=--quiet --launcher=--error-exitcode=99
              --launcher=--leak-check=full)
 else()
@@ -57,10 +61,13 @@ endif()
 
 find_program(CPPCHECK cppcheck)
 if(CPPCHECK)
+    # GoogleTest hands each case's record to its test through GetParam(),
+    # which cppcheck does not follow, so it takes their fields for unused.
     add_test(NAME lint.cppcheck
         COMMAND ${CPPCHECK} --quiet --error-exitcode=1 --inline-suppr --std=c++17
             --enable=warning,style,performance,portability --library=googletest
-            --suppress=missingIncludeSystem -I ${PROJECT_SOURCE_DIR} ${translation_units})
+            --suppress=missingIncludeSystem --suppress=unusedStructMember:${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
+            -I ${PROJECT_SOURCE_DIR} ${translation_units})
 else()
     static_array_missing("cppcheck" "cppcheck")
 endif()

@@ -36,8 +36,7 @@ add_test(NAME windows.stop-wine COMMAND ${wine_run} ${WINESERVER} --kill)
 set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine)
 
-static_array_report_tests(windows
-    FILTER "-${traced}:${terminal}"
-    ARGS --windows --program=${CMAKE_BINARY_DIR}/windows/static-array.exe --objdump=${MINGW_OBJDUMP}
-         --launcher=${wine_run} --launcher=${WINE}
-    PROPERTIES FIXTURES_REQUIRED wine)
+set(windows_args --windows --program=${CMAKE_BINARY_DIR}/windows/static-array.exe
+    --windows-objdump=${MINGW_OBJDUMP} --launcher=${wine_run} --launcher=${WINE})
+static_array_tests(windows report EXCLUDE "Syscalls.*" ARGS ${windows_args} PROPERTIES FIXTURES_REQUIRED wine)
+static_array_tests(windows windows ARGS ${windows_args} PROPERTIES FIXTURES_REQUIRED wine)

@@ -1,0 +1,166 @@
+// The program in a real terminal: the title it sends, when it sends none,
+// and how it behaves as a job of an interactive shell.
+#include "report_checks.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A private tmux server gives the program a real terminal, and tells us the
+// title that the terminal received.
+class TmuxServer {
+  public:
+    TmuxServer() : directory_(scratchDirectory())
+    {
+        std::ofstream(directory_ + "/tmux.conf") << "set -g remain-on-exit on\n";
+        socket_ = "static-array-test-" + std::to_string(getpid()) + "-" +
+                  directory_.substr(directory_.rfind('/') + 1);
+    }
+    ~TmuxServer() { static_cast<void>(tmux({"kill-server"})); }
+    TmuxServer(const TmuxServer &) = delete;
+    TmuxServer &operator=(const TmuxServer &) = delete;
+
+    [[nodiscard]] Outcome tmux(const std::vector<std::string> &arguments) const
+    {
+        Invocation run;
+        run.command = {tools.tmux, "-L", socket_, "-f", directory_ + "/tmux.conf"};
+        run.command.insert(run.command.end(), arguments.begin(), arguments.end());
+        run.environment = {"TMUX="};
+        return execute(run);
+    }
+
+    // Starts `shellCommand` in the one pane of this server.
+    [[nodiscard]] bool start(const std::string &shellCommand) const
+    {
+        return tmux({"new-session", "-d", "-s", "report", "-x", "80", "-y", "24", shellCommand}).status == 0;
+    }
+
+    // Runs `shellCommand` in the pane and waits until it has ended.
+    [[nodiscard]] bool runInPane(const std::string &shellCommand) const
+    {
+        return start(shellCommand) && waitFor([this]() { return query("#{pane_dead}") == "1"; });
+    }
+
+    // Types `line` at the pane's prompt, as a person would, and presses Enter.
+    [[nodiscard]] bool type(const std::string &line) const
+    {
+        return tmux({"send-keys", "-t", "report", "-l", line}).status == 0 &&
+               tmux({"send-keys", "-t", "report", "Enter"}).status == 0;
+    }
+
+    [[nodiscard]] std::string query(const std::string &format) const
+    {
+        std::string value = tmux({"display-message", "-p", "-t", "report", format}).out;
+        while (!value.empty() && value.back() == '\n') {
+            value.pop_back();
+        }
+        return value;
+    }
+
+    [[nodiscard]] std::string screen() const { return tmux({"capture-pane", "-p", "-t", "report"}).out; }
+
+    [[nodiscard]] const std::string &directory() const { return directory_; }
+
+    template <typename Condition> static bool waitFor(Condition done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+  private:
+    std::string directory_;
+    std::string socket_;
+};
+
+// The files one run in a pane leaves behind.
+struct PaneRun {
+    explicit PaneRun(const TmuxServer &server)
+        : out(server.directory() + "/stdout"), err(server.directory() + "/stderr"),
+          trace(server.directory() + "/trace"), status(server.directory() + "/status")
+    {
+    }
+
+    // The program, traced where strace is at hand, with its output in files.
+    [[nodiscard]] std::string redirectedCommand() const
+    {
+        std::string command;
+        for (const auto &word : tracedCommand(trace)) {
+            command += shellQuote(word) + " ";
+        }
+        return command + ">" + shellQuote(out) + " 2>" + shellQuote(err);
+    }
+
+    [[nodiscard]] std::string recordStatus() const { return "echo $? >" + shellQuote(status); }
+
+    // The report is exact and, under strace, the program wrote nothing but the
+    // report and, first, the title when `titled`.
+    void expectReport(std::time_t started, std::time_t finished, bool titled) const
+    {
+        EXPECT_EQ(readFile(status), "0\n");
+        const std::string report = readFile(out);
+        EXPECT_TRUE(isReport(target, report, started, finished));
+        EXPECT_EQ(readFile(err), "");
+        std::vector<Write> expected = reportWrites(report);
+        if (titled) {
+            expected.insert(expected.begin(), Write{"elsewhere", std::string("\033]0;") + kTitle + "\a"});
+        }
+        if (!tools.strace.empty()) {
+            EXPECT_EQ(tracedWrites(trace), expected);
+        }
+    }
+
+    std::string out;
+    std::string err;
+    std::string trace;
+    std::string status;
+};
+
+struct TerminalCase {
+    const char *name;
+    const char *environment; // env(1) arguments for the program
+    bool titled;
+};
+
+class Terminal : public testing::TestWithParam<TerminalCase> {};
+
+TEST_P(Terminal, GetsTheTitleBeforeTheReportOnlyWhenItCanShowOne)
+{
+    const TmuxServer server;
+    const PaneRun run(server);
+    const std::string command = std::string("env ") + GetParam().environment + " " + run.redirectedCommand() +
+                                "; " + run.recordStatus();
+
+    const std::time_t started = std::time(nullptr);
+    ASSERT_TRUE(server.runInPane(command)) << "the program did not finish in its pane";
+    const std::time_t finished = std::time(nullptr);
+
+    run.expectReport(started, finished, GetParam().titled);
+    if (GetParam().titled) {
+        EXPECT_EQ(server.query("#{pane_title}"), kTitle);
+    } else {
+        EXPECT_NE(server.query("#{pane_title}"), kTitle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, Terminal,
+                         testing::Values(TerminalCase{"term_set", "", true},
+                                         TerminalCase{"term_dumb", "TERM=dumb", false},
+                                         TerminalCase{"term_unset", "-u TERM", false}),
+                         [](const testing::TestParamInfo<TerminalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
