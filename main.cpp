@@ -11,14 +11,16 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 // Terminals take a title as the xterm sequence OSC 0. It goes to the
-// controlling terminal, so a report redirected to a file stays clean.
+// controlling terminal, so a report redirected to a file stays clean, and
+// only from the foreground job: a background job would be stopped by it
+// (stty tostop) or would retitle whatever the user is running.
 static void SetConsoleTitleA(const char *title)
 {
     const char *term = std::getenv("TERM");
@@ -29,9 +31,12 @@ static void SetConsoleTitleA(const char *title)
     if (tty < 0) {
         return;
     }
-    const std::string sequence = std::string("\033]0;") + title + "\a";
-    if (write(tty, sequence.data(), sequence.size()) < 0) {
-        // A title is a nicety; the report goes on without it.
+    char sequence[64]; // room for a short title, and nothing from the heap
+    const int length = std::snprintf(sequence, sizeof sequence, "\033]0;%s\a", title);
+    if (tcgetpgrp(tty) == getpgrp() && length > 0 && static_cast<std::size_t>(length) < sizeof sequence) {
+        if (write(tty, sequence, static_cast<std::size_t>(length)) < 0) {
+            // A title is a nicety; the report goes on without it.
+        }
     }
     close(tty);
 }

@@ -9,6 +9,7 @@
 // The program's own headers first, so that renaming its entry point below
 // touches nothing but main.cpp.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>

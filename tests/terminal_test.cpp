@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,5 +163,74 @@ INSTANTIATE_TEST_SUITE_P(Tmux, Terminal,
                          [](const testing::TestParamInfo<TerminalCase> &info) {
                              return std::string(info.param.name);
                          });
+
+struct JobCase {
+    const char *name;
+    const char *stty; // the terminal's setting for background output
+    bool background;
+};
+
+class Job : public testing::TestWithParam<JobCase> {};
+
+// The title belongs to the foreground job: a background run that sent it
+// would be stopped under tostop, or would retitle what the user is doing.
+TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
+{
+    const TmuxServer server;
+    const PaneRun run(server);
+    const char *const shellTitle = "the shell's own title";
+    ASSERT_TRUE(server.start("env HISTFILE=/dev/null bash --norc --noprofile -i"));
+    const std::string line = std::string("stty ") + GetParam().stty + "; printf '\\033]0;%s\\a' " +
+                             shellQuote(shellTitle) + "; " + run.redirectedCommand() +
+                             (GetParam().background ? " & wait $!; " : "; ") + run.recordStatus();
+
+    const std::time_t started = std::time(nullptr);
+    ASSERT_TRUE(server.type(line));
+    // A stopped job makes wait return 128 + SIGTTOU, so the status comes either way.
+    const bool ended = TmuxServer::waitFor([&run]() {
+        const std::string status = readFile(run.status);
+        return !status.empty() && status.back() == '\n';
+    });
+    const std::time_t finished = std::time(nullptr);
+    ASSERT_TRUE(ended) << "no status from the shell; its screen:\n" << server.screen();
+
+    EXPECT_EQ(server.screen().find("Stopped"), std::string::npos) << server.screen();
+    run.expectReport(started, finished, !GetParam().background);
+    EXPECT_EQ(server.query("#{pane_title}"), GetParam().background ? shellTitle : kTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(InteractiveShell, Job,
+                         testing::Values(JobCase{"background_with_tostop", "tostop", true},
+                                         JobCase{"background_without_tostop", "-tostop", true},
+                                         JobCase{"foreground", "tostop", false}),
+                         [](const testing::TestParamInfo<JobCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// valgrind's summary of a run: "N allocs, N frees, N bytes allocated".
+std::string heapUsage(const std::string &log)
+{
+    static const std::regex usage(R"(total heap usage: ([^\n]*))");
+    std::smatch match;
+    const std::string text = readFile(log);
+    return std::regex_search(text, match, usage) ? match[1].str() : "no heap summary in:\n" + text;
+}
+
+// Only where the program is a valgrind build, which counts its allocations.
+TEST(Heap, SettingTheTitleTakesNothingFromTheHeap)
+{
+    ASSERT_FALSE(tools.valgrind.empty()) << "needs --valgrind=PATH";
+    const TmuxServer server;
+    const std::string titled = server.directory() + "/titled.log";
+    const std::string untitled = server.directory() + "/untitled.log";
+    const auto underValgrind = [](const std::string &log) {
+        return shellQuote(tools.valgrind) + " --log-file=" + shellQuote(log) + " " + shellQuote(target.path) +
+               " >/dev/null";
+    };
+    ASSERT_TRUE(server.runInPane(underValgrind(titled) + "; TERM=dumb " + underValgrind(untitled)));
+
+    ASSERT_EQ(server.query("#{pane_title}"), kTitle);
+    EXPECT_EQ(heapUsage(titled), heapUsage(untitled));
+}
 
 } // namespace
