@@ -1,15 +1,16 @@
-# The home target, a 32-bit x86 Windows console program, cross-built here and
-# put through the same report cases under Wine.
-option(STATIC_ARRAY_TEST_WINDOWS "Cross-build the Windows program and test it under Wine" ON)
-if(NOT STATIC_ARRAY_TEST_WINDOWS)
+# The home target, the 32-bit x86 Windows console program, put through the
+# same report cases under Wine.
+if(NOT STATIC_ARRAY_WINDOWS)
+    if(NOT STATIC_ARRAY_MINGW_CXX)
+        static_array_missing("Windows cross toolchain" "g++-mingw-w64-i686")
+    endif()
     return()
 endif()
 
-find_program(MINGW_CXX i686-w64-mingw32-g++)
 find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump)
 find_program(WINE wine)
 find_program(WINESERVER wineserver)
-if(NOT MINGW_CXX OR NOT MINGW_OBJDUMP)
+if(NOT MINGW_OBJDUMP)
     static_array_missing("Windows cross toolchain" "g++-mingw-w64-i686")
     return()
 endif()
@@ -17,10 +18,7 @@ if(NOT WINE OR NOT WINESERVER)
     static_array_missing("Wine" "wine wine32 (after dpkg --add-architecture i386 and apt-get update)")
     return()
 endif()
-
-static_array_variant(windows static-array.exe
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
-    -DCMAKE_BUILD_TYPE=Release)
+add_dependencies(report_checks windows-program)
 
 # Wine runs against a prefix of this build tree's own, quietly and with no display.
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
@@ -36,7 +34,7 @@ add_test(NAME windows.stop-wine COMMAND ${wine_run} ${WINESERVER} --kill)
 set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine)
 
-set(windows_args --windows --program=${CMAKE_BINARY_DIR}/windows/static-array.exe
+set(windows_args --windows --program=${STATIC_ARRAY_WINDOWS_DIR}/static-array.exe
     --windows-objdump=${MINGW_OBJDUMP} --launcher=${wine_run} --launcher=${WINE})
 static_array_tests(windows report EXCLUDE "Syscalls.*" ARGS ${windows_args} PROPERTIES FIXTURES_REQUIRED wine)
 static_array_tests(windows windows ARGS ${windows_args} PROPERTIES FIXTURES_REQUIRED wine)

@@ -111,6 +111,9 @@ Outcome execute(const Invocation &invocation)
     }
     check(posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
           "stderr");
+    if (!invocation.directory.empty()) {
+        check(posix_spawn_file_actions_addchdir_np(&actions, invocation.directory.c_str()), "chdir");
+    }
 
     posix_spawnattr_t attributes;
     check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");

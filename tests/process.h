@@ -13,6 +13,7 @@ struct Invocation {
     Input input = Input::Empty;
     Output output = Output::File;
     std::vector<std::string> environment; // NAME=VALUE entries added to ours
+    std::string directory;                // where it starts; empty for ours
 };
 
 struct Outcome {

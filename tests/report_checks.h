@@ -27,8 +27,11 @@ struct Tools {
     std::string tmux = "tmux";
     std::string objdump = "objdump";
     std::string windowsObjdump = "i686-w64-mingw32-objdump";
-    std::string valgrind; // set only where the program is a valgrind build
-    std::string packages; // the directory that holds the packages
+    std::string valgrind;          // set only where the program is a valgrind build
+    std::vector<std::string> wine; // the words that run a Windows program
+    std::string packages;          // the directory that holds the packages
+    std::string build;             // the build tree that made them
+    std::string source;            // and its sources
 };
 
 // Set by the tests' main from its arguments.

@@ -28,14 +28,21 @@ int main(int argc, char **argv)
             tools.windowsObjdump = value;
         } else if (name == "--valgrind") {
             tools.valgrind = value;
+        } else if (name == "--wine") {
+            tools.wine.push_back(value);
         } else if (name == "--packages") {
             tools.packages = value;
+        } else if (name == "--build") {
+            tools.build = value;
+        } else if (name == "--source") {
+            tools.source = value;
         } else {
-            std::cerr << "unknown argument: " << argument << "\n"
-                      << "usage: " << argv[0]
-                      << " [gtest options] [--program=PATH] [--launcher=WORD]... [--windows]"
-                         " [--strace=PATH] [--tmux=PATH] [--objdump=PATH] [--windows-objdump=PATH]"
-                         " [--valgrind=PATH] [--packages=DIR]\n";
+            std::cerr
+                << "unknown argument: " << argument << "\n"
+                << "usage: " << argv[0]
+                << " [gtest options] [--program=PATH] [--launcher=WORD]... [--windows]"
+                   " [--strace=PATH] [--tmux=PATH] [--objdump=PATH] [--windows-objdump=PATH]"
+                   " [--valgrind=PATH] [--wine=WORD]... [--packages=DIR] [--build=DIR] [--source=DIR]\n";
             return 2;
         }
     }

@@ -1,0 +1,36 @@
+# Run by cpack after each generator, before it moves the new archives next
+# to the others: SHA256SUMS then covers every archive there, in the format
+# that `sha256sum -c` reads.
+if(CPACK_OUTPUT_FILE_PREFIX)
+    get_filename_component(directory "${CPACK_OUTPUT_FILE_PREFIX}" ABSOLUTE BASE_DIR "${CPACK_PACKAGE_DIRECTORY}")
+else()
+    set(directory "${CPACK_PACKAGE_DIRECTORY}")
+endif()
+set(sums "${directory}/SHA256SUMS")
+
+# The archives made now, then those from earlier runs that are still there.
+set(archives)
+foreach(file IN LISTS CPACK_PACKAGE_FILES)
+    get_filename_component(name "${file}" NAME)
+    list(APPEND archives "${name}")
+    set(path_${name} "${file}")
+endforeach()
+if(EXISTS "${sums}")
+    file(STRINGS "${sums}" lines)
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[0-9a-f]+  " "" name "${line}")
+        if(NOT name IN_LIST archives AND EXISTS "${directory}/${name}")
+            list(APPEND archives "${name}")
+            set(path_${name} "${directory}/${name}")
+        endif()
+    endforeach()
+endif()
+
+list(SORT archives)
+set(text "")
+foreach(name IN LISTS archives)
+    file(SHA256 "${path_${name}}" hash)
+    string(APPEND text "${hash}  ${name}\n")
+endforeach()
+file(MAKE_DIRECTORY "${directory}")
+file(WRITE "${sums}" "${text}")

@@ -1,0 +1,25 @@
+# The packages, made from this build tree as the package workflow makes
+# them, then unpacked, run and rebuilt elsewhere by package_test.
+if(NOT STATIC_ARRAY_WINDOWS OR NOT WINE)
+    return() # Windows.cmake has said what is missing
+endif()
+
+set(packages ${CMAKE_BINARY_DIR}/packages)
+add_test(NAME packages.make
+    COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+        -DDIRECTORY=${packages} -P ${CMAKE_CURRENT_SOURCE_DIR}/make-packages.cmake)
+set_tests_properties(packages.make PROPERTIES FIXTURES_SETUP packages TIMEOUT 300)
+
+find_program(OBJDUMP objdump)
+target_compile_definitions(package_test PRIVATE STATIC_ARRAY_VERSION="${PROJECT_VERSION}")
+static_array_tests(packages package
+    ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --source=${PROJECT_SOURCE_DIR}
+         --objdump=${OBJDUMP} --windows-objdump=${MINGW_OBJDUMP} --wine=${wine_run} --wine=${WINE}
+    # The rebuild elsewhere is a whole package workflow.
+    PROPERTIES TIMEOUT 600)
+# The cases need two fixtures, and gtest_discover_tests writes each property
+# value as one word, so they are set once CTest has read the cases.
+file(CONFIGURE OUTPUT package-fixtures.cmake
+    CONTENT "set_tests_properties(\${packages_package_tests} PROPERTIES FIXTURES_REQUIRED \"packages;wine\")\n"
+    @ONLY)
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/package-fixtures.cmake)

@@ -1,0 +1,187 @@
+// What a learner downloads or installs: the packages and their checksums,
+// what each holds, that the program in it runs, and that the same sources
+// always make the same bytes.
+#include "report_checks.h"
+
+#include <sys/utsname.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef STATIC_ARRAY_VERSION
+#error "STATIC_ARRAY_VERSION is the version that the package names carry"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string machine()
+{
+    utsname name{};
+    uname(&name);
+    return name.machine;
+}
+
+const std::string kPrefix = std::string("static-array-") + STATIC_ARRAY_VERSION + "-";
+const std::string kLinuxArchive = kPrefix + "linux-" + machine() + ".tar.gz";
+const std::string kWindowsArchive = kPrefix + "win32.zip";
+
+Outcome run(const std::vector<std::string> &command, const std::string &directory = "")
+{
+    Invocation invocation;
+    invocation.command = command;
+    invocation.directory = directory;
+    return execute(invocation);
+}
+
+// Every regular file under `root`, relative to it.
+std::set<std::string> filesUnder(const fs::path &root)
+{
+    std::set<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files.insert(fs::relative(entry.path(), root).generic_string());
+        }
+    }
+    return files;
+}
+
+TEST(Checksums, CoverBothArchivesAndPassSha256sum)
+{
+    std::set<std::string> listed;
+    std::istringstream lines(readFile(tools.packages + "/SHA256SUMS"));
+    for (std::string line; std::getline(lines, line);) {
+        listed.insert(line.substr(line.find("  ") + 2));
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{kLinuxArchive, kWindowsArchive}));
+
+    const Outcome check = run({"sha256sum", "--check", "--strict", "SHA256SUMS"}, tools.packages);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, kLinuxArchive + ": OK\n" + kWindowsArchive + ": OK\n");
+}
+
+// The folder that an archive unpacks into: its name less the extension.
+std::string topOf(const std::string &archive)
+{
+    return archive.substr(0, archive.find(".tar.gz") != std::string::npos ? archive.size() - 7
+                                                                          : archive.size() - 4);
+}
+
+// A tree that a user gets: an archive unpacked, or `cmake --install --strip`.
+struct DeliveryCase {
+    const char *name;
+    std::string archive; // in the packages directory; empty: installed instead
+    std::string program; // where things are in the tree
+    std::string documents;
+    bool windows;
+};
+
+class Delivery : public testing::TestWithParam<DeliveryCase> {
+  protected:
+    // Unpacks or installs into a fresh directory, and returns it.
+    static fs::path deliver()
+    {
+        const DeliveryCase &delivery = GetParam();
+        const std::string directory = scratchDirectory();
+        const Outcome made =
+            delivery.archive.empty()
+                ? run({"cmake", "--install", tools.build, "--prefix", directory, "--strip"})
+                : run({"cmake", "-E", "tar", "xf", tools.packages + "/" + delivery.archive}, directory);
+        EXPECT_EQ(made.status, 0) << made.out << made.err;
+        return directory;
+    }
+
+    static Program program(const fs::path &tree)
+    {
+        const DeliveryCase &delivery = GetParam();
+        return Program{(tree / delivery.program).string(),
+                       delivery.windows ? tools.wine : std::vector<std::string>{}, delivery.windows};
+    }
+};
+
+TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeAndLicence)
+{
+    const DeliveryCase &delivery = GetParam();
+    const fs::path tree = deliver();
+    const fs::path documents(delivery.documents);
+    EXPECT_EQ(filesUnder(tree),
+              (std::set<std::string>{delivery.program, (documents / "README.md").generic_string(),
+                                     (documents / "LICENSE").generic_string()}));
+    for (const char *document : {"README.md", "LICENSE"}) {
+        EXPECT_EQ(readFile((tree / documents / document).string()), readFile(tools.source + "/" + document))
+            << document;
+    }
+
+    const std::string binary = program(tree).path;
+    const std::string &objdump = delivery.windows ? tools.windowsObjdump : tools.objdump;
+    const Outcome sections = run({objdump, "-h", binary});
+    ASSERT_EQ(sections.status, 0) << sections.err;
+    EXPECT_TRUE(hasNoDebugSections(sections.out));
+    const Outcome symbols = run({objdump, "-t", binary});
+    EXPECT_NE(symbols.out.find("no symbols"), std::string::npos) << "not stripped:\n" << symbols.out;
+
+    const Outcome headers = run({objdump, "-p", binary});
+    ASSERT_EQ(headers.status, 0) << headers.err;
+    if (delivery.windows) {
+        EXPECT_TRUE(isStandaloneWindowsConsoleProgram(headers.out));
+    } else {
+        // Static: no loader, no shared libraries.
+        EXPECT_EQ(headers.out.find("INTERP"), std::string::npos) << headers.out;
+        EXPECT_EQ(headers.out.find("NEEDED"), std::string::npos) << headers.out;
+    }
+}
+
+TEST_P(Delivery, RunsAndPrintsTheReport)
+{
+    EXPECT_TRUE(reportsCorrectly(program(deliver())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, Delivery,
+    testing::Values(DeliveryCase{"linux_tarball", kLinuxArchive, topOf(kLinuxArchive) + "/bin/static-array",
+                                 topOf(kLinuxArchive) + "/share/doc/static-array", false},
+                    DeliveryCase{"windows_zip", kWindowsArchive, topOf(kWindowsArchive) + "/static-array.exe",
+                                 topOf(kWindowsArchive), true},
+                    DeliveryCase{"installed", "", "bin/static-array", "share/doc/static-array", false}),
+    [](const testing::TestParamInfo<DeliveryCase> &info) { return std::string(info.param.name); });
+
+// The sources as they stand, with their history, at another path: every
+// file that git does not ignore, so that new files count before they are
+// committed too.
+void copySources(const fs::path &from, const fs::path &to)
+{
+    const Outcome listed =
+        run({"git", "-C", from.string(), "ls-files", "-z", "--cached", "--others", "--exclude-standard"});
+    ASSERT_EQ(listed.status, 0) << "the sources are not a git checkout: " << listed.err;
+    std::istringstream names(listed.out);
+    for (std::string name; std::getline(names, name, '\0');) {
+        if (!fs::exists(from / name)) {
+            continue; // deleted, not yet committed
+        }
+        fs::create_directories((to / name).parent_path());
+        fs::copy_file(from / name, to / name);
+    }
+    fs::copy(from / ".git", to / ".git", fs::copy_options::recursive);
+}
+
+TEST(Reproducible, TheWorkflowInACopyAtAnotherPathMakesTheSameBytes)
+{
+    const fs::path copy = fs::path(scratchDirectory()) / "elsewhere" / "static-array";
+    copySources(tools.source, copy);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const Outcome workflow = run({"cmake", "--workflow", "--preset", "package"}, copy.string());
+    ASSERT_EQ(workflow.status, 0) << workflow.out << workflow.err;
+
+    for (const std::string &file : {kLinuxArchive, kWindowsArchive, std::string("SHA256SUMS")}) {
+        const std::string made = readFile((copy / "out" / "package" / file).string());
+        EXPECT_FALSE(made.empty()) << file << " was not made";
+        EXPECT_TRUE(made == readFile(tools.packages + "/" + file)) << file << " differs";
+    }
+}
+
+} // namespace
