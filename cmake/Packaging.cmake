@@ -1,7 +1,7 @@
 # What a learner downloads, made by CPack: the Windows program in a zip and
 # the native one in a tarball, both stripped, with the README and the
 # licence, and a SHA256SUMS beside them. The archives are reproducible: their
-# time stamps are the commit's, never the clock's.
+# time stamps are the commit's, not the clock's.
 set(CPACK_PACKAGE_VENDOR "the static-array authors")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
