@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DeliveryCase{"windows_zip", kWindowsArchive, topOf(kWindowsArchive) + "/static-array.exe",
                                  topOf(kWindowsArchive), true},
                     DeliveryCase{"installed", "", "bin/static-array", "share/doc/static-array", false}),
-    [](const testing::TestParamInfo<DeliveryCase> &info) { return std::string(info.param.name); });
+    CaseName());
 
 // The sources as they stand, with their history, at another path: every
 // file that git does not ignore, so that new files count before they are

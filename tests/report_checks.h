@@ -40,6 +40,14 @@ extern Tools tools;
 
 extern const char *const kTitle;
 
+// Names each case of a table of cases after its `name` field.
+struct CaseName {
+    template <typename Case> std::string operator()(const testing::TestParamInfo<Case> &info) const
+    {
+        return info.param.name;
+    }
+};
+
 std::vector<std::string> splitLines(const std::string &text, const std::string &end);
 
 // The whole report: 10 value lines, then 10 labelled lines that repeat them,

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"arguments_ignored", {"--help", "-n", "5", "two words", ""}, Input::Empty},
                     ReportCase{"stdin_closed", {}, Input::Closed},
                     ReportCase{"stdin_full_of_data", {}, Input::Data}),
-    [](const testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Report, IsTheSameForTwoRunsInOneClockSecond)
 {
@@ -73,9 +73,7 @@ TEST_P(WriteFailure, IsReportedInOneLineOnStandardErrorWithStatusOne)
 INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
                          testing::Values(FailureCase{"closed", Output::Closed, EBADF},
                                          FailureCase{"on_a_full_device", Output::DeviceFull, ENOSPC}),
-                         [](const testing::TestParamInfo<FailureCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST(Syscalls, EachLineReachesTheSystemInOneWrite)
 {

@@ -160,9 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Tmux, Terminal,
                          testing::Values(TerminalCase{"term_set", "", true},
                                          TerminalCase{"term_dumb", "TERM=dumb", false},
                                          TerminalCase{"term_unset", "-u TERM", false}),
-                         [](const testing::TestParamInfo<TerminalCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 struct JobCase {
     const char *name;
@@ -203,9 +201,7 @@ INSTANTIATE_TEST_SUITE_P(InteractiveShell, Job,
                          testing::Values(JobCase{"background_with_tostop", "tostop", true},
                                          JobCase{"background_without_tostop", "-tostop", true},
                                          JobCase{"foreground", "tostop", false}),
-                         [](const testing::TestParamInfo<JobCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // valgrind's summary of a run: "N allocs, N frees, N bytes allocated".
 std::string heapUsage(const std::string &log)
