@@ -1,7 +1,7 @@
 # The program's home, a 32-bit x86 Windows console program, cross-built in a
 # tree of its own beside the native one, so that one build can test and
 # package both. On by default where the cross compiler is installed.
-include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/Variant.cmake)
 
 find_program(STATIC_ARRAY_MINGW_CXX i686-w64-mingw32-g++)
 if(STATIC_ARRAY_MINGW_CXX)
@@ -17,12 +17,6 @@ if(STATIC_ARRAY_WINDOWS AND NOT CMAKE_CROSSCOMPILING)
         message(FATAL_ERROR "The Windows program needs the MinGW-w64 cross compiler: apt-get install g++-mingw-w64-i686")
     endif()
     set(STATIC_ARRAY_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
-    ExternalProject_Add(windows-program
-        SOURCE_DIR ${PROJECT_SOURCE_DIR}
-        BINARY_DIR ${STATIC_ARRAY_WINDOWS_DIR}
-        CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
-                   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSTATIC_ARRAY_WERROR=${STATIC_ARRAY_WERROR}
-        BUILD_ALWAYS ON
-        BUILD_BYPRODUCTS ${STATIC_ARRAY_WINDOWS_DIR}/static-array.exe
-        INSTALL_COMMAND "")
+    static_array_variant(windows static-array.exe
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release)
 endif()

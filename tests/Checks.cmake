@@ -16,6 +16,7 @@ set(formatted ${translation_units} ${CMAKE_CURRENT_SOURCE_DIR}/process.h ${CMAKE
 
 static_array_variant(sanitize static-array
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug -DSTATIC_ARRAY_SANITIZE=ON)
+add_dependencies(report_checks sanitize-program)
 static_array_native_tests(sanitize UNTRACED ARGS --program=${CMAKE_BINARY_DIR}/sanitize/static-array)
 
 # valgrind needs a dynamic program to see the heap. Its runs take most of a
@@ -24,6 +25,7 @@ find_program(VALGRIND valgrind)
 if(VALGRIND)
     static_array_variant(memcheck static-array
         -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Debug -DSTATIC_ARRAY_LINKAGE=dynamic)
+    add_dependencies(report_checks memcheck-program)
     static_array_native_tests(memcheck UNTRACED
         VALGRIND ${VALGRIND}
         EXCLUDE "Report.IsTheSameForTwoRunsInOneClockSecond"
