@@ -26,7 +26,8 @@ set(wine_run ${CMAKE_BINARY_DIR}/wine-run)
 # run, so that each run of the program starts in a blink.
 add_test(NAME windows.start-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
     -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX} -P ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.cmake)
-add_test(NAME windows.stop-wine COMMAND ${wine_run} ${WINESERVER} --kill)
+add_test(NAME windows.stop-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
+    -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/stop-wine.cmake)
 set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine)
 

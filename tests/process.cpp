@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,18 @@ struct ScratchRoot {
 };
 
 } // namespace
+
+std::time_t secondBeforeARun()
+{
+    return std::time(nullptr);
+}
+
+std::time_t secondAfterARun()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
 
 std::string scratchDirectory()
 {
@@ -144,7 +157,7 @@ Outcome execute(const Invocation &invocation)
     envp.push_back(nullptr);
 
     Outcome outcome;
-    outcome.started = std::time(nullptr);
+    outcome.started = secondBeforeARun();
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -157,7 +170,7 @@ Outcome execute(const Invocation &invocation)
             throw std::system_error(errno, std::generic_category(), "waitpid");
         }
     }
-    outcome.finished = std::time(nullptr);
+    outcome.finished = secondAfterARun();
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (invocation.output == Output::File) {
         outcome.out = readFile(outPath);

@@ -4,8 +4,11 @@
 #include "report_checks.h"
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,10 +36,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"stdin_full_of_data", {}, Input::Data}),
     CaseName());
 
+// Sleeps until just after the clock's next second begins, late enough that
+// time()'s coarse clock has turned too.
+void startOfTheNextSecond()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto left = std::chrono::seconds(1) - std::chrono::nanoseconds(now.tv_nsec);
+    std::this_thread::sleep_for(left + std::chrono::milliseconds(20));
+}
+
 TEST(Report, IsTheSameForTwoRunsInOneClockSecond)
 {
-    // Retried a few times: two runs may straddle the turn of a second.
+    // Two runs begun at the start of a second share it unless they take most
+    // of a second, as they may on a busy machine; then another pair is tried.
     for (int attempt = 0; attempt < 10; ++attempt) {
+        startOfTheNextSecond();
         Invocation run;
         run.command = target.command();
         const Outcome first = execute(run);

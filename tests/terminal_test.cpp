@@ -144,9 +144,9 @@ TEST_P(Terminal, GetsTheTitleBeforeTheReportOnlyWhenItCanShowOne)
     const std::string command = std::string("env ") + GetParam().environment + " " + run.redirectedCommand() +
                                 "; " + run.recordStatus();
 
-    const std::time_t started = std::time(nullptr);
+    const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.runInPane(command)) << "the program did not finish in its pane";
-    const std::time_t finished = std::time(nullptr);
+    const std::time_t finished = secondAfterARun();
 
     run.expectReport(started, finished, GetParam().titled);
     if (GetParam().titled) {
@@ -182,14 +182,14 @@ TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
                              shellQuote(shellTitle) + "; " + run.redirectedCommand() +
                              (GetParam().background ? " & wait $!; " : "; ") + run.recordStatus();
 
-    const std::time_t started = std::time(nullptr);
+    const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.type(line));
     // A stopped job makes wait return 128 + SIGTTOU, so the status comes either way.
     const bool ended = TmuxServer::waitFor([&run]() {
         const std::string status = readFile(run.status);
         return !status.empty() && status.back() == '\n';
     });
-    const std::time_t finished = std::time(nullptr);
+    const std::time_t finished = secondAfterARun();
     ASSERT_TRUE(ended) << "no status from the shell; its screen:\n" << server.screen();
 
     EXPECT_EQ(server.screen().find("Stopped"), std::string::npos) << server.screen();

@@ -20,37 +20,55 @@ TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86)
     EXPECT_TRUE(isStandaloneWindowsConsoleProgram(outcome.out));
 }
 
+// Wine's helper processes (services.exe and the rest) may share the trace,
+// and call WriteFile on threads of their own, so the trace is read for the
+// program's own process only: the one that loaded the program, from the
+// thread that loaded it. +pid puts "process:thread:" before every line.
 TEST(WindowsTrace, TitleIsSetBeforeTheFirstWriteAndEachLineIsOneWriteFile)
 {
     Invocation run;
     run.command = target.command();
-    run.environment = {"WINEDEBUG=+relay"};
+    run.environment = {"WINEDEBUG=+pid,+loaddll,+relay"};
     const Outcome outcome = execute(run);
     ASSERT_EQ(outcome.status, 0);
     ASSERT_TRUE(isReport(target, outcome.out, outcome.started, outcome.finished));
 
-    static const std::regex title(R"re(^([0-9a-f]+):Call KERNEL32\.SetConsoleTitleA\([0-9a-f]+ "(.*)"\))re");
-    static const std::regex writeFile(
-        R"(^([0-9a-f]+):Call KERNEL32\.WriteFile\([0-9a-f]+,[0-9a-f]+,([0-9a-f]+),)");
-    std::string mainThread;
+    const std::string exe = target.path.substr(target.path.rfind('/') + 1);
+    static const std::regex loaded(R"re(^([0-9a-f]+:[0-9a-f]+):trace:loaddll:\S+ Loaded L"(?:.*\\)?([^\\"]+)")re");
+    static const std::regex call(R"(^[0-9a-f]+:[0-9a-f]+:Call KERNEL32\.(\w+)\(([^)]*)\))");
+    static const std::regex titleArguments(R"re(^[0-9a-f]+ "(.*)"$)re");
+    static const std::regex writeFileArguments(R"(^[0-9a-f]+,[0-9a-f]+,([0-9a-f]+),)");
+    std::string programProcess; // "process:thread" of its main thread
     std::string titleText;
-    std::vector<std::size_t> writeSizes; // on the main thread, in order
+    bool titled = false;
     bool wroteBeforeTitle = false;
+    std::vector<std::size_t> writeSizes; // in order
     std::istringstream trace(outcome.err);
     for (std::string line; std::getline(trace, line);) {
         std::smatch match;
-        if (mainThread.empty() && std::regex_search(line, match, title)) {
-            mainThread = match[1];
-            titleText = match[2];
-        } else if (std::regex_search(line, match, writeFile)) {
-            if (mainThread.empty()) {
-                wroteBeforeTitle = true;
-            } else if (match[1] == mainThread) {
-                writeSizes.push_back(std::stoul(match[2], nullptr, 16));
+        if (programProcess.empty()) {
+            if (line.find(":trace:loaddll:") != std::string::npos && std::regex_search(line, match, loaded) &&
+                match[2] == exe) {
+                programProcess = match[1];
             }
+            continue;
+        }
+        if (line.compare(0, programProcess.size() + 1, programProcess + ":") != 0 ||
+            !std::regex_search(line, match, call)) {
+            continue;
+        }
+        const std::string function = match[1];
+        const std::string arguments = match[2];
+        if (function == "SetConsoleTitleA" && !titled && std::regex_search(arguments, match, titleArguments)) {
+            titled = true;
+            titleText = match[1];
+        } else if (function == "WriteFile" && std::regex_search(arguments, match, writeFileArguments)) {
+            wroteBeforeTitle = wroteBeforeTitle || !titled;
+            writeSizes.push_back(std::stoul(match[1], nullptr, 16));
         }
     }
-    ASSERT_FALSE(mainThread.empty()) << "no call of SetConsoleTitleA in the relay trace";
+    ASSERT_FALSE(programProcess.empty()) << "the relay trace shows no process loading " << exe;
+    ASSERT_TRUE(titled) << "no call of SetConsoleTitleA from the program's main thread";
     EXPECT_EQ(titleText, kTitle);
     EXPECT_FALSE(wroteBeforeTitle) << "WriteFile was called before SetConsoleTitleA";
 
