@@ -17,6 +17,7 @@
 #include <system_error>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 

@@ -121,9 +121,14 @@ void PrintTo(const Write &write, std::ostream *out)
     *out << write.to << ": " << testing::PrintToString(write.bytes);
 }
 
+bool tracingWrites()
+{
+    return tools.traceWrites && !tools.strace.empty();
+}
+
 std::vector<std::string> tracedCommand(const std::string &trace)
 {
-    if (tools.strace.empty()) {
+    if (!tracingWrites()) {
         return target.command();
     }
     std::vector<std::string> command = {tools.strace, "-f",          "-qq", "-xx", "-s", "4096",

@@ -23,7 +23,10 @@ struct Program {
 };
 
 struct Tools {
-    std::string strace = "strace"; // empty: run untraced
+    std::string strace = "strace"; // empty where there is none
+    // Off under a sanitizer or valgrind, whose own system calls would fill
+    // a trace: the program then runs untraced.
+    bool traceWrites = true;
     std::string tmux = "tmux";
     std::string objdump = "objdump";
     std::string windowsObjdump = "i686-w64-mingw32-objdump";
@@ -70,8 +73,8 @@ struct Write {
 void PrintTo(const Write &write, std::ostream *out);
 
 // The program's command under strace, writing its trace to `trace`; the plain
-// command when there is no strace (under a sanitizer or valgrind, whose own
-// system calls would fill the trace).
+// command where writes are not traced.
+bool tracingWrites();
 std::vector<std::string> tracedCommand(const std::string &trace);
 std::vector<Write> tracedWrites(const std::string &trace);
 // What a run should hand to the system: one write per report line.

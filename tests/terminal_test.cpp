@@ -2,8 +2,10 @@
 // and how it behaves as a job of an interactive shell.
 #include "report_checks.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -54,6 +56,12 @@ class TmuxServer {
     {
         return tmux({"send-keys", "-t", "report", "-l", line}).status == 0 &&
                tmux({"send-keys", "-t", "report", "Enter"}).status == 0;
+    }
+
+    // Presses keys in the pane, named as tmux names them ("C-s").
+    [[nodiscard]] bool keys(const std::string &names) const
+    {
+        return tmux({"send-keys", "-t", "report", names}).status == 0;
     }
 
     [[nodiscard]] std::string query(const std::string &format) const
@@ -118,7 +126,7 @@ struct PaneRun {
         if (titled) {
             expected.insert(expected.begin(), Write{"elsewhere", std::string("\033]0;") + kTitle + "\a"});
         }
-        if (!tools.strace.empty()) {
+        if (tracingWrites()) {
             EXPECT_EQ(tracedWrites(trace), expected);
         }
     }
@@ -202,6 +210,107 @@ INSTANTIATE_TEST_SUITE_P(InteractiveShell, Job,
                                          JobCase{"background_without_tostop", "-tostop", true},
                                          JobCase{"foreground", "tostop", false}),
                          CaseName());
+
+// An interactive shell in a pane, after it has set a title of its own.
+class ShellPane : public testing::Test {
+  protected:
+    static constexpr const char *kShellTitle = "the shell's own title";
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start("env HISTFILE=/dev/null bash --norc --noprofile -i"));
+        ASSERT_TRUE(server.type("printf '\\033]0;%s\\a' " + shellQuote(kShellTitle)));
+    }
+
+    // The status of the run that `run` records, once the shell has written it.
+    bool waitForStatus() const
+    {
+        return TmuxServer::waitFor([this]() {
+            const std::string status = readFile(run.status);
+            return !status.empty() && status.back() == '\n';
+        });
+    }
+
+    const TmuxServer server;
+    const PaneRun run{server};
+};
+
+// Whether the pane's terminal holds back what is written to it, as after
+// Ctrl-S: a write that cannot go through then fails at once. Where it can, it
+// writes a NUL, which the terminal shows as nothing.
+bool outputPaused(const std::string &tty)
+{
+    const int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool paused = write(fd, "", 1) < 0 && errno == EAGAIN;
+    close(fd);
+    return paused;
+}
+
+using PausedTerminal = ShellPane;
+
+// Ctrl-S stops a terminal's output until Ctrl-Q. The title is the only thing
+// the program sends there, and it is not worth waiting for.
+TEST_F(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
+{
+    const std::string go = server.directory() + "/go";
+    const std::string waiting = server.directory() + "/waiting";
+    ASSERT_TRUE(server.type("stty ixon -ixany; : >" + shellQuote(waiting) + "; until [ -e " + shellQuote(go) +
+                            " ]; do sleep 0.01; done; " + run.redirectedCommand() + "; " + run.recordStatus() +
+                            "; echo resumed"));
+    ASSERT_TRUE(TmuxServer::waitFor([&waiting]() { return access(waiting.c_str(), F_OK) == 0; }));
+    const std::string tty = server.query("#{pane_tty}");
+    ASSERT_TRUE(server.keys("C-s"));
+    ASSERT_TRUE(TmuxServer::waitFor([&tty]() { return outputPaused(tty); })) << "Ctrl-S did not pause " << tty;
+
+    const std::time_t started = secondBeforeARun();
+    std::ofstream(go).close();
+    const bool ended = waitForStatus();
+    const std::time_t finished = secondAfterARun();
+    const bool stillPaused = outputPaused(tty);
+    ASSERT_TRUE(server.keys("C-q"));
+    ASSERT_TRUE(ended) << "the program did not finish while its terminal was paused";
+    EXPECT_TRUE(stillPaused) << "the terminal was resumed before the program finished";
+
+    run.expectReport(started, finished, true); // tried, and failed at once
+    EXPECT_TRUE(TmuxServer::waitFor([this]() { return server.screen().find("resumed") != std::string::npos; }))
+        << server.screen();
+}
+
+using Background = ShellPane;
+
+// The job is stopped, as Ctrl-Z stops it, just after the program has found
+// itself in the foreground and before it writes the title; `bg` then goes on
+// with it in the background, under tostop. strace sends the stop, at the
+// first ioctl, which is the program's foreground check, and traces from a
+// process group of its own (-DD), so that the job is the program alone.
+TEST_F(Background, AJobMovedThereWhileTitlingIsNotStopped)
+{
+    ASSERT_FALSE(tools.strace.empty()) << "needs strace to stop the program at its foreground check";
+    std::string command = shellQuote(tools.strace) + " -DD -qq -xx -s 4096 -e trace=write,ioctl -o " +
+                          shellQuote(run.trace) + " -e inject=ioctl:signal=SIGTSTP:when=1 --";
+    for (const auto &word : target.command()) {
+        command += " " + shellQuote(word);
+    }
+    ASSERT_TRUE(server.type("stty tostop; " + command + " >" + shellQuote(run.out) + " 2>" + shellQuote(run.err)));
+    const std::time_t started = secondBeforeARun();
+    ASSERT_TRUE(TmuxServer::waitFor([this]() { return server.screen().find("Stopped") != std::string::npos; }))
+        << "the job was not stopped; the shell's screen:\n" << server.screen();
+
+    ASSERT_TRUE(server.type("bg; wait %1; " + run.recordStatus() + "; jobs"));
+    const bool ended = waitForStatus();
+    const std::time_t finished = secondAfterARun();
+    ASSERT_TRUE(ended) << "no status from the shell; its screen:\n" << server.screen();
+
+    // Once `bg` has run, neither the shell nor `jobs` may report it stopped.
+    const std::string screen = server.screen();
+    const std::size_t resumed = screen.rfind("bg; wait");
+    ASSERT_NE(resumed, std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Stopped", resumed), std::string::npos) << screen;
+    run.expectReport(started, finished, true);
+}
 
 // valgrind's summary of a run: "N allocs, N frees, N bytes allocated".
 std::string heapUsage(const std::string &log)

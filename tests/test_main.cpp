@@ -29,13 +29,15 @@ int main(int argc, char **argv)
         const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
         if (argument == "--windows") {
             target.windows = true;
+        } else if (argument == "--untraced") {
+            tools.traceWrites = false;
         } else if (equals != std::string::npos && settings.count(name) != 0) {
             *settings.at(name) = value;
         } else if (equals != std::string::npos && wordLists.count(name) != 0) {
             wordLists.at(name)->push_back(value);
         } else {
             std::cerr << "unknown argument: " << argument << "\nusage: " << argv[0]
-                      << " [gtest options] [--windows]";
+                      << " [gtest options] [--windows] [--untraced]";
             for (const auto &setting : settings) {
                 std::cerr << " [" << setting.first << "=VALUE]";
             }
