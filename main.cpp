@@ -50,11 +50,11 @@ int main()
 
 // ---- Without a Windows console: the title goes to the terminal. ----------
 #ifndef _WIN32
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 namespace {

@@ -38,7 +38,9 @@ endif()
 
 # main.cpp alone, as a learner compiles it, with each compiler's strict warnings.
 set(strict -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
-foreach(compiler package IN ZIP_LISTS "g++;clang++" "g++;clang")
+set(strict_compilers g++ clang++)
+set(strict_compiler_packages g++ clang)
+foreach(compiler package IN ZIP_LISTS strict_compilers strict_compiler_packages)
     find_program(compiler_path ${compiler} NO_CACHE)
     if(compiler_path)
         add_test(NAME warnings.${compiler}

@@ -9,6 +9,7 @@
 // The program's own headers first, so that renaming its entry point below
 // touches nothing but main.cpp.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,6 @@
 #include <system_error>
 #ifndef _WIN32
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 #endif
 

@@ -17,9 +17,9 @@ struct Invocation {
 };
 
 struct Outcome {
-    int status = -1; // exit status, or 128 + signal number
-    std::string out; // standard output, when it went to a file
-    std::string err; // standard error
+    int status = -1;          // exit status, or 128 + signal number
+    std::string out;          // standard output, when it went to a file
+    std::string err;          // standard error
     std::time_t started = 0;  // secondBeforeARun()
     std::time_t finished = 0; // secondAfterARun()
 };

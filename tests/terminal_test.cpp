@@ -16,6 +16,8 @@
 
 namespace {
 
+const char *const kShellTitle = "the shell's own title";
+
 // A private tmux server gives the program a real terminal, and tells us the
 // title that the terminal received.
 class TmuxServer {
@@ -43,6 +45,13 @@ class TmuxServer {
     [[nodiscard]] bool start(const std::string &shellCommand) const
     {
         return tmux({"new-session", "-d", "-s", "report", "-x", "80", "-y", "24", shellCommand}).status == 0;
+    }
+
+    // An interactive shell in the pane, which has set a title of its own.
+    [[nodiscard]] bool startShell() const
+    {
+        return start("env HISTFILE=/dev/null bash --norc --noprofile -i") &&
+               type("printf '\\033]0;%s\\a' " + shellQuote(kShellTitle));
     }
 
     // Runs `shellCommand` in the pane and waits until it has ended.
@@ -114,6 +123,15 @@ struct PaneRun {
 
     [[nodiscard]] std::string recordStatus() const { return "echo $? >" + shellQuote(status); }
 
+    // Until the shell has written the status that recordStatus() records.
+    [[nodiscard]] bool waitForStatus() const
+    {
+        return TmuxServer::waitFor([this]() {
+            const std::string written = readFile(status);
+            return !written.empty() && written.back() == '\n';
+        });
+    }
+
     // The report is exact and, under strace, the program wrote nothing but the
     // report and, first, the title when `titled`.
     void expectReport(std::time_t started, std::time_t finished, bool titled) const
@@ -184,25 +202,20 @@ TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
 {
     const TmuxServer server;
     const PaneRun run(server);
-    const char *const shellTitle = "the shell's own title";
-    ASSERT_TRUE(server.start("env HISTFILE=/dev/null bash --norc --noprofile -i"));
-    const std::string line = std::string("stty ") + GetParam().stty + "; printf '\\033]0;%s\\a' " +
-                             shellQuote(shellTitle) + "; " + run.redirectedCommand() +
+    ASSERT_TRUE(server.startShell());
+    const std::string line = std::string("stty ") + GetParam().stty + "; " + run.redirectedCommand() +
                              (GetParam().background ? " & wait $!; " : "; ") + run.recordStatus();
 
     const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.type(line));
     // A stopped job makes wait return 128 + SIGTTOU, so the status comes either way.
-    const bool ended = TmuxServer::waitFor([&run]() {
-        const std::string status = readFile(run.status);
-        return !status.empty() && status.back() == '\n';
-    });
+    const bool ended = run.waitForStatus();
     const std::time_t finished = secondAfterARun();
     ASSERT_TRUE(ended) << "no status from the shell; its screen:\n" << server.screen();
 
     EXPECT_EQ(server.screen().find("Stopped"), std::string::npos) << server.screen();
     run.expectReport(started, finished, !GetParam().background);
-    EXPECT_EQ(server.query("#{pane_title}"), GetParam().background ? shellTitle : kTitle);
+    EXPECT_EQ(server.query("#{pane_title}"), GetParam().background ? kShellTitle : kTitle);
 }
 
 INSTANTIATE_TEST_SUITE_P(InteractiveShell, Job,
@@ -210,30 +223,6 @@ INSTANTIATE_TEST_SUITE_P(InteractiveShell, Job,
                                          JobCase{"background_without_tostop", "-tostop", true},
                                          JobCase{"foreground", "tostop", false}),
                          CaseName());
-
-// An interactive shell in a pane, after it has set a title of its own.
-class ShellPane : public testing::Test {
-  protected:
-    static constexpr const char *kShellTitle = "the shell's own title";
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start("env HISTFILE=/dev/null bash --norc --noprofile -i"));
-        ASSERT_TRUE(server.type("printf '\\033]0;%s\\a' " + shellQuote(kShellTitle)));
-    }
-
-    // The status of the run that `run` records, once the shell has written it.
-    bool waitForStatus() const
-    {
-        return TmuxServer::waitFor([this]() {
-            const std::string status = readFile(run.status);
-            return !status.empty() && status.back() == '\n';
-        });
-    }
-
-    const TmuxServer server;
-    const PaneRun run{server};
-};
 
 // Whether the pane's terminal holds back what is written to it, as after
 // Ctrl-S: a write that cannot go through then fails at once. Where it can, it
@@ -249,25 +238,27 @@ bool outputPaused(const std::string &tty)
     return paused;
 }
 
-using PausedTerminal = ShellPane;
-
 // Ctrl-S stops a terminal's output until Ctrl-Q. The title is the only thing
 // the program sends there, and it is not worth waiting for.
-TEST_F(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
+TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
 {
+    const TmuxServer server;
+    const PaneRun run(server);
+    ASSERT_TRUE(server.startShell());
     const std::string go = server.directory() + "/go";
     const std::string waiting = server.directory() + "/waiting";
     ASSERT_TRUE(server.type("stty ixon -ixany; : >" + shellQuote(waiting) + "; until [ -e " + shellQuote(go) +
-                            " ]; do sleep 0.01; done; " + run.redirectedCommand() + "; " + run.recordStatus() +
-                            "; echo resumed"));
+                            " ]; do sleep 0.01; done; " + run.redirectedCommand() + "; " +
+                            run.recordStatus() + "; echo resumed"));
     ASSERT_TRUE(TmuxServer::waitFor([&waiting]() { return access(waiting.c_str(), F_OK) == 0; }));
     const std::string tty = server.query("#{pane_tty}");
     ASSERT_TRUE(server.keys("C-s"));
-    ASSERT_TRUE(TmuxServer::waitFor([&tty]() { return outputPaused(tty); })) << "Ctrl-S did not pause " << tty;
+    ASSERT_TRUE(TmuxServer::waitFor([&tty]() { return outputPaused(tty); }))
+        << "Ctrl-S did not pause " << tty;
 
     const std::time_t started = secondBeforeARun();
     std::ofstream(go).close();
-    const bool ended = waitForStatus();
+    const bool ended = run.waitForStatus();
     const std::time_t finished = secondAfterARun();
     const bool stillPaused = outputPaused(tty);
     ASSERT_TRUE(server.keys("C-q"));
@@ -275,32 +266,37 @@ TEST_F(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
     EXPECT_TRUE(stillPaused) << "the terminal was resumed before the program finished";
 
     run.expectReport(started, finished, true); // tried, and failed at once
-    EXPECT_TRUE(TmuxServer::waitFor([this]() { return server.screen().find("resumed") != std::string::npos; }))
-        << server.screen();
+    EXPECT_TRUE(TmuxServer::waitFor([&server]() {
+        return server.screen().find("resumed") != std::string::npos;
+    })) << server.screen();
 }
-
-using Background = ShellPane;
 
 // The job is stopped, as Ctrl-Z stops it, just after the program has found
 // itself in the foreground and before it writes the title; `bg` then goes on
 // with it in the background, under tostop. strace sends the stop, at the
 // first ioctl, which is the program's foreground check, and traces from a
 // process group of its own (-DD), so that the job is the program alone.
-TEST_F(Background, AJobMovedThereWhileTitlingIsNotStopped)
+TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
 {
+    const TmuxServer server;
+    const PaneRun run(server);
+    ASSERT_TRUE(server.startShell());
     ASSERT_FALSE(tools.strace.empty()) << "needs strace to stop the program at its foreground check";
     std::string command = shellQuote(tools.strace) + " -DD -qq -xx -s 4096 -e trace=write,ioctl -o " +
                           shellQuote(run.trace) + " -e inject=ioctl:signal=SIGTSTP:when=1 --";
     for (const auto &word : target.command()) {
         command += " " + shellQuote(word);
     }
-    ASSERT_TRUE(server.type("stty tostop; " + command + " >" + shellQuote(run.out) + " 2>" + shellQuote(run.err)));
+    ASSERT_TRUE(
+        server.type("stty tostop; " + command + " >" + shellQuote(run.out) + " 2>" + shellQuote(run.err)));
     const std::time_t started = secondBeforeARun();
-    ASSERT_TRUE(TmuxServer::waitFor([this]() { return server.screen().find("Stopped") != std::string::npos; }))
-        << "the job was not stopped; the shell's screen:\n" << server.screen();
+    ASSERT_TRUE(TmuxServer::waitFor([&server]() {
+        return server.screen().find("Stopped") != std::string::npos;
+    })) << "the job was not stopped; the shell's screen:\n"
+        << server.screen();
 
     ASSERT_TRUE(server.type("bg; wait %1; " + run.recordStatus() + "; jobs"));
-    const bool ended = waitForStatus();
+    const bool ended = run.waitForStatus();
     const std::time_t finished = secondAfterARun();
     ASSERT_TRUE(ended) << "no status from the shell; its screen:\n" << server.screen();
 

@@ -34,7 +34,8 @@ TEST(WindowsTrace, TitleIsSetBeforeTheFirstWriteAndEachLineIsOneWriteFile)
     ASSERT_TRUE(isReport(target, outcome.out, outcome.started, outcome.finished));
 
     const std::string exe = target.path.substr(target.path.rfind('/') + 1);
-    static const std::regex loaded(R"re(^([0-9a-f]+:[0-9a-f]+):trace:loaddll:\S+ Loaded L"(?:.*\\)?([^\\"]+)")re");
+    static const std::regex loaded(
+        R"re(^([0-9a-f]+:[0-9a-f]+):trace:loaddll:\S+ Loaded L"(?:.*\\)?([^\\"]+)")re");
     static const std::regex call(R"(^[0-9a-f]+:[0-9a-f]+:Call KERNEL32\.(\w+)\(([^)]*)\))");
     static const std::regex titleArguments(R"re(^[0-9a-f]+ "(.*)"$)re");
     static const std::regex writeFileArguments(R"(^[0-9a-f]+,[0-9a-f]+,([0-9a-f]+),)");
@@ -59,7 +60,8 @@ TEST(WindowsTrace, TitleIsSetBeforeTheFirstWriteAndEachLineIsOneWriteFile)
         }
         const std::string function = match[1];
         const std::string arguments = match[2];
-        if (function == "SetConsoleTitleA" && !titled && std::regex_search(arguments, match, titleArguments)) {
+        if (function == "SetConsoleTitleA" && !titled &&
+            std::regex_search(arguments, match, titleArguments)) {
             titled = true;
             titleText = match[1];
         } else if (function == "WriteFile" && std::regex_search(arguments, match, writeFileArguments)) {
