@@ -3,6 +3,13 @@
 if(NOT STATIC_ARRAY_WINDOWS OR NOT WINE)
     return() # Windows.cmake has said what is missing
 endif()
+# The rebuild must give this tree's bytes, so the cases hold only in a tree
+# built as the package workflow builds: Release, default linkage, no sanitizer.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR STATIC_ARRAY_SANITIZE OR NOT STATIC_ARRAY_LINKAGE STREQUAL "auto")
+    message(STATUS "No package tests: this tree does not build the programs as the package workflow does "
+                   "(a Release build with STATIC_ARRAY_LINKAGE=auto and no sanitizer)")
+    return()
+endif()
 
 set(packages ${CMAKE_BINARY_DIR}/packages)
 add_test(NAME packages.make
@@ -11,7 +18,6 @@ add_test(NAME packages.make
 set_tests_properties(packages.make PROPERTIES FIXTURES_SETUP packages TIMEOUT 300)
 
 find_program(OBJDUMP objdump)
-target_compile_definitions(package_test PRIVATE STATIC_ARRAY_VERSION="${PROJECT_VERSION}")
 static_array_tests(packages package
     ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --source=${PROJECT_SOURCE_DIR}
          --objdump=${OBJDUMP} --windows-objdump=${MINGW_OBJDUMP} --wine=${wine_run} --wine=${WINE}
