@@ -1,6 +1,6 @@
 # What a learner downloads, made by CPack: the Windows program in a zip and
-# the native one in a tarball, both stripped, with the README and the
-# licence, and a SHA256SUMS beside them. The archives are reproducible: their
+# the native one in a tarball, both stripped, with the README, the licence
+# and main.cpp, the lesson itself, and a SHA256SUMS beside them. The archives are reproducible: their
 # time stamps are the commit's, not the clock's.
 set(CPACK_PACKAGE_VENDOR "the static-array authors")
 set(CPACK_STRIP_FILES ON)

@@ -103,15 +103,18 @@ class Delivery : public testing::TestWithParam<DeliveryCase> {
     }
 };
 
-TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeAndLicence)
+TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
 {
     const DeliveryCase &delivery = GetParam();
     const fs::path tree = deliver();
     const fs::path documents(delivery.documents);
-    EXPECT_EQ(filesUnder(tree),
-              (std::set<std::string>{delivery.program, (documents / "README.md").generic_string(),
-                                     (documents / "LICENSE").generic_string()}));
-    for (const char *document : {"README.md", "LICENSE"}) {
+    const auto documentNames = {"README.md", "LICENSE", "main.cpp"};
+    std::set<std::string> expected{delivery.program};
+    for (const char *document : documentNames) {
+        expected.insert((documents / document).generic_string());
+    }
+    EXPECT_EQ(filesUnder(tree), expected);
+    for (const char *document : documentNames) {
         EXPECT_EQ(readFile((tree / documents / document).string()), readFile(tools.source + "/" + document))
             << document;
     }
@@ -149,29 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DeliveryCase{"installed", "", "bin/static-array", "share/doc/static-array", false}),
     CaseName());
 
-// The sources as they stand, with their history, at another path: every
-// file that git does not ignore, so that new files count before they are
-// committed too.
-void copySources(const fs::path &from, const fs::path &to)
-{
-    const Outcome listed =
-        run({"git", "-C", from.string(), "ls-files", "-z", "--cached", "--others", "--exclude-standard"});
-    ASSERT_EQ(listed.status, 0) << "the sources are not a git checkout: " << listed.err;
-    std::istringstream names(listed.out);
-    for (std::string name; std::getline(names, name, '\0');) {
-        if (!fs::exists(from / name)) {
-            continue; // deleted, not yet committed
-        }
-        fs::create_directories((to / name).parent_path());
-        fs::copy_file(from / name, to / name);
-    }
-    fs::copy(from / ".git", to / ".git", fs::copy_options::recursive);
-}
-
 TEST(Reproducible, TheWorkflowInACopyAtAnotherPathMakesTheSameBytes)
 {
     const fs::path copy = fs::path(scratchDirectory()) / "elsewhere" / "static-array";
-    copySources(tools.source, copy);
+    copySources(tools.source, copy.string());
     ASSERT_FALSE(HasFatalFailure());
 
     const Outcome workflow = run({"cmake", "--workflow", "--preset", "package"}, copy.string());

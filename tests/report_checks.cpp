@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -167,6 +168,24 @@ std::vector<Write> reportWrites(const std::string &out)
         writes.push_back({"stdout", line + "\n"});
     }
     return writes;
+}
+
+void copySources(const std::string &from, const std::string &to)
+{
+    namespace fs = std::filesystem;
+    Invocation list;
+    list.command = {"git", "-C", from, "ls-files", "-z", "--cached", "--others", "--exclude-standard"};
+    const Outcome listed = execute(list);
+    ASSERT_EQ(listed.status, 0) << "the sources are not a git checkout: " << listed.err;
+    std::istringstream names(listed.out);
+    for (std::string name; std::getline(names, name, '\0');) {
+        if (!fs::exists(fs::path(from) / name)) {
+            continue; // deleted, not yet committed
+        }
+        fs::create_directories((fs::path(to) / name).parent_path());
+        fs::copy_file(fs::path(from) / name, fs::path(to) / name);
+    }
+    fs::copy(fs::path(from) / ".git", fs::path(to) / ".git", fs::copy_options::recursive);
 }
 
 testing::AssertionResult isStandaloneWindowsConsoleProgram(const std::string &headers)

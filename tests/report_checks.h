@@ -80,6 +80,11 @@ std::vector<Write> tracedWrites(const std::string &trace);
 // What a run should hand to the system: one write per report line.
 std::vector<Write> reportWrites(const std::string &out);
 
+// The sources as they stand, with their history, copied to `to`: every file
+// that git does not ignore, so that new files count before they are
+// committed too. A failure is fatal to the test.
+void copySources(const std::string &from, const std::string &to);
+
 // `objdump -p` of a 32-bit x86 console program that needs only DLLs that
 // every Windows has.
 testing::AssertionResult isStandaloneWindowsConsoleProgram(const std::string &headers);
