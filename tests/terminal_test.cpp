@@ -18,6 +18,10 @@ namespace {
 
 const char *const kShellTitle = "the shell's own title";
 
+// Typed after a run in a shell: tmux reads what a pane writes in order, so
+// once this shows, it has read all that came before it, titles included.
+const char *const kShowEnd = "printf '%s-%s\\n' output ends";
+
 // A private tmux server gives the program a real terminal, and tells us the
 // title that the terminal received.
 class TmuxServer {
@@ -80,6 +84,12 @@ class TmuxServer {
             value.pop_back();
         }
         return value;
+    }
+
+    // Until what kShowEnd prints is on the screen.
+    [[nodiscard]] bool waitForEnd() const
+    {
+        return waitFor([this]() { return screen().find("output-ends") != std::string::npos; });
     }
 
     [[nodiscard]] std::string screen() const { return tmux({"capture-pane", "-p", "-t", "report"}).out; }
@@ -204,7 +214,8 @@ TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
     const std::string line = std::string("stty ") + GetParam().stty + "; " + run.redirectedCommand() +
-                             (GetParam().background ? " & wait $!; " : "; ") + run.recordStatus();
+                             (GetParam().background ? " & wait $!; " : "; ") + run.recordStatus() + "; " +
+                             kShowEnd;
 
     const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.type(line));
@@ -212,6 +223,7 @@ TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
     const bool ended = run.waitForStatus();
     const std::time_t finished = secondAfterARun();
     ASSERT_TRUE(ended) << "no status from the shell; its screen:\n" << server.screen();
+    ASSERT_TRUE(server.waitForEnd()) << server.screen();
 
     EXPECT_EQ(server.screen().find("Stopped"), std::string::npos) << server.screen();
     run.expectReport(started, finished, !GetParam().background);
@@ -282,30 +294,34 @@ TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
     ASSERT_FALSE(tools.strace.empty()) << "needs strace to stop the program at its foreground check";
-    std::string command = shellQuote(tools.strace) + " -DD -qq -xx -s 4096 -e trace=write,ioctl -o " +
-                          shellQuote(run.trace) + " -e inject=ioctl:signal=SIGTSTP:when=1 --";
+    std::string command = shellQuote(tools.strace) +
+                          " -DD -qq -o /dev/null -e trace=ioctl -e inject=ioctl:signal=SIGTSTP:when=1 --";
     for (const auto &word : target.command()) {
         command += " " + shellQuote(word);
     }
+    const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(
         server.type("stty tostop; " + command + " >" + shellQuote(run.out) + " 2>" + shellQuote(run.err)));
-    const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(TmuxServer::waitFor([&server]() {
         return server.screen().find("Stopped") != std::string::npos;
     })) << "the job was not stopped; the shell's screen:\n"
         << server.screen();
 
-    ASSERT_TRUE(server.type("bg; wait %1; " + run.recordStatus() + "; jobs"));
+    ASSERT_TRUE(server.type("bg; wait %1; " + run.recordStatus() + "; jobs; " + kShowEnd));
     const bool ended = run.waitForStatus();
     const std::time_t finished = secondAfterARun();
     ASSERT_TRUE(ended) << "no status from the shell; its screen:\n" << server.screen();
+    ASSERT_TRUE(server.waitForEnd());
 
     // Once `bg` has run, neither the shell nor `jobs` may report it stopped.
     const std::string screen = server.screen();
     const std::size_t resumed = screen.rfind("bg; wait");
     ASSERT_NE(resumed, std::string::npos) << screen;
     EXPECT_EQ(screen.find("Stopped", resumed), std::string::npos) << screen;
-    run.expectReport(started, finished, true);
+    EXPECT_EQ(readFile(run.status), "0\n");
+    EXPECT_TRUE(isReport(target, readFile(run.out), started, finished));
+    EXPECT_EQ(readFile(run.err), "");
+    EXPECT_EQ(server.query("#{pane_title}"), kTitle) << "the title was not written from the background";
 }
 
 // valgrind's summary of a run: "N allocs, N frees, N bytes allocated".
