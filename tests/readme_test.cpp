@@ -136,14 +136,9 @@ std::string withoutNumbers(const std::string &line)
 
 // Every line of `quoted` but "..." is within a line of `printed`, numbers
 // aside; a number on a line of its own is a count, and must be exact.
-testing::AssertionResult quotes(const std::string &quoted, const std::string &printed)
+testing::AssertionResult quotes(const std::string &quoted, const std::vector<std::string> &printed)
 {
     static const std::regex count(R"(\s*[0-9]+\s*)");
-    std::vector<std::string> printedLines;
-    std::istringstream printedStream(printed);
-    for (std::string line; std::getline(printedStream, line);) {
-        printedLines.push_back(line);
-    }
     std::istringstream quotedStream(quoted);
     for (std::string line; std::getline(quotedStream, line);) {
         const bool exact = std::regex_match(line, count);
@@ -155,13 +150,13 @@ testing::AssertionResult quotes(const std::string &quoted, const std::string &pr
             continue;
         }
         bool found = false;
-        for (const auto &printedLine : printedLines) {
+        for (const auto &printedLine : printed) {
             found = found || (exact ? folded(printedLine) == wanted
                                     : folded(printedLine).find(wanted) != std::string::npos);
         }
         if (!found) {
-            return testing::AssertionFailure() << "the README quotes \"" << line << "\", which is not in:\n"
-                                               << printed;
+            return testing::AssertionFailure()
+                   << "the README quotes \"" << line << "\", which is not printed";
         }
     }
     return testing::AssertionSuccess();
@@ -190,7 +185,7 @@ TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
     fs::copy_file(target.path, copy / "build" / "static-array");
 
     std::string commands;
-    std::string printed;
+    std::string printed; // by the commands
     for (const Piece &block : blocks) {
         if (block.language == "sh") {
             commands = block.text;
@@ -200,7 +195,9 @@ TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
             run.environment = {"LC_ALL=C.UTF-8"}; // as in a learner's terminal, for the compilers' quotes
             printed = execute(run).out;
         } else {
-            EXPECT_TRUE(quotes(block.text, printed)) << "after running:\n" << commands;
+            EXPECT_TRUE(quotes(block.text, splitLines(printed, "\n"))) << "after running:\n"
+                                                                       << commands << "which printed:\n"
+                                                                       << printed;
         }
     }
 }
