@@ -72,9 +72,10 @@ struct Write {
 };
 void PrintTo(const Write &write, std::ostream *out);
 
+// Whether runs are traced: there is an strace, and the build allows it.
+bool tracingWrites();
 // The program's command under strace, writing its trace to `trace`; the plain
 // command where writes are not traced.
-bool tracingWrites();
 std::vector<std::string> tracedCommand(const std::string &trace);
 std::vector<Write> tracedWrites(const std::string &trace);
 // What a run should hand to the system: one write per report line.
