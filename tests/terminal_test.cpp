@@ -121,15 +121,18 @@ struct PaneRun {
     {
     }
 
-    // The program, traced where strace is at hand, with its output in files.
-    [[nodiscard]] std::string redirectedCommand() const
+    // A command line for the shell, with its output in this run's files.
+    [[nodiscard]] std::string redirected(const std::vector<std::string> &words) const
     {
         std::string command;
-        for (const auto &word : tracedCommand(trace)) {
+        for (const auto &word : words) {
             command += shellQuote(word) + " ";
         }
         return command + ">" + shellQuote(out) + " 2>" + shellQuote(err);
     }
+
+    // The program, traced where strace is at hand, with its output in files.
+    [[nodiscard]] std::string redirectedCommand() const { return redirected(tracedCommand(trace)); }
 
     [[nodiscard]] std::string recordStatus() const { return "echo $? >" + shellQuote(status); }
 
@@ -294,14 +297,14 @@ TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
     ASSERT_FALSE(tools.strace.empty()) << "needs strace to stop the program at its foreground check";
-    std::string command = shellQuote(tools.strace) +
-                          " -DD -qq -o /dev/null -e trace=ioctl -e inject=ioctl:signal=SIGTSTP:when=1 --";
-    for (const auto &word : target.command()) {
-        command += " " + shellQuote(word);
-    }
+    std::vector<std::string> command = {tools.strace,  "-DD",       "-qq",
+                                        "-o",          "/dev/null", "-e",
+                                        "trace=ioctl", "-e",        "inject=ioctl:signal=SIGTSTP:when=1",
+                                        "--"};
+    const auto program = target.command();
+    command.insert(command.end(), program.begin(), program.end());
     const std::time_t started = secondBeforeARun();
-    ASSERT_TRUE(
-        server.type("stty tostop; " + command + " >" + shellQuote(run.out) + " 2>" + shellQuote(run.err)));
+    ASSERT_TRUE(server.type("stty tostop; " + run.redirected(command)));
     ASSERT_TRUE(TmuxServer::waitFor([&server]() {
         return server.screen().find("Stopped") != std::string::npos;
     })) << "the job was not stopped; the shell's screen:\n"
