@@ -127,13 +127,15 @@ bool tracingWrites()
     return tools.traceWrites && !tools.strace.empty();
 }
 
-std::vector<std::string> tracedCommand(const std::string &trace)
+std::vector<std::string> tracedCommand(const std::string &trace, const std::vector<std::string> &options)
 {
     if (!tracingWrites()) {
         return target.command();
     }
-    std::vector<std::string> command = {tools.strace, "-f",          "-qq", "-xx", "-s", "4096",
-                                        "-e",         "trace=write", "-o",  trace, "--"};
+    std::vector<std::string> command = {tools.strace, "-f", "-qq",         "-xx", "-s",
+                                        "4096",       "-e", "trace=write", "-o",  trace};
+    command.insert(command.end(), options.begin(), options.end());
+    command.emplace_back("--");
     const auto program = target.command();
     command.insert(command.end(), program.begin(), program.end());
     return command;

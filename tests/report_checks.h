@@ -74,9 +74,10 @@ void PrintTo(const Write &write, std::ostream *out);
 
 // Whether runs are traced: there is an strace, and the build allows it.
 bool tracingWrites();
-// The program's command under strace, writing its trace to `trace`; the plain
-// command where writes are not traced.
-std::vector<std::string> tracedCommand(const std::string &trace);
+// The program's command under strace, writing its trace to `trace`, with
+// strace's `options` besides; the plain command where writes are not traced.
+std::vector<std::string> tracedCommand(const std::string &trace,
+                                       const std::vector<std::string> &options = {});
 std::vector<Write> tracedWrites(const std::string &trace);
 // What a run should hand to the system: one write per report line.
 std::vector<Write> reportWrites(const std::string &out);

@@ -121,14 +121,20 @@ struct PaneRun {
     {
     }
 
-    // A command line for the shell, with its output in this run's files.
-    [[nodiscard]] std::string redirected(const std::vector<std::string> &words) const
+    // A command line for the shell, with its errors in this run's file.
+    [[nodiscard]] std::string toTheTerminal(const std::vector<std::string> &words) const
     {
         std::string command;
         for (const auto &word : words) {
             command += shellQuote(word) + " ";
         }
-        return command + ">" + shellQuote(out) + " 2>" + shellQuote(err);
+        return command + "2>" + shellQuote(err);
+    }
+
+    // A command line for the shell, with its output in this run's files.
+    [[nodiscard]] std::string redirected(const std::vector<std::string> &words) const
+    {
+        return toTheTerminal(words) + " >" + shellQuote(out);
     }
 
     // The program, traced where strace is at hand, with its output in files.
@@ -285,6 +291,63 @@ TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
         return server.screen().find("resumed") != std::string::npos;
     })) << server.screen();
 }
+
+struct PartTakenCase {
+    const char *name;
+    bool reportToTheTerminal;
+};
+
+class PartlyTakenTitle : public testing::TestWithParam<PartTakenCase> {};
+
+// A raw terminal (output processing off) with less room left than the title
+// takes only its first bytes, and then takes whatever comes next as title
+// text, the report too, until the sequence ends. strace makes the title's
+// write take 10 bytes, as such a terminal does.
+TEST_P(PartlyTakenTitle, IsFinishedBeforeTheReportReachesTheTerminal)
+{
+    ASSERT_TRUE(tracingWrites()) << "needs strace to make the terminal take part of the title";
+    const TmuxServer server;
+    const PaneRun run(server);
+    const std::vector<std::string> command =
+        tracedCommand(run.trace, {"-e", "inject=write:retval=10:when=1"});
+    const std::string line =
+        "stty -opost; " +
+        (GetParam().reportToTheTerminal ? run.toTheTerminal(command) : run.redirected(command)) + "; " +
+        run.recordStatus();
+
+    const std::time_t started = secondBeforeARun();
+    ASSERT_TRUE(server.runInPane(line)) << "the program did not finish in its pane";
+    const std::time_t finished = secondAfterARun();
+    EXPECT_EQ(readFile(run.status), "0\n");
+    EXPECT_EQ(readFile(run.err), "");
+
+    const std::string sequence = std::string("\033]0;") + kTitle + "\a";
+    const Write whole{"elsewhere", sequence};
+    const Write rest{"elsewhere", sequence.substr(10)};
+    const std::vector<Write> writes = tracedWrites(run.trace);
+    std::vector<Write> title;
+    std::string report;
+    for (const Write &write : writes) {
+        if (write.to == "stdout") {
+            report += write.bytes;
+        } else {
+            title.push_back(write);
+        }
+    }
+    EXPECT_EQ(title, (std::vector<Write>{whole, rest}));
+    EXPECT_TRUE(isReport(target, report, started, finished));
+    if (GetParam().reportToTheTerminal) {
+        ASSERT_GE(writes.size(), 2U);
+        EXPECT_EQ(writes[1], rest) << "the report reached the terminal inside the title";
+    } else {
+        EXPECT_EQ(readFile(run.out), report);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RawTerminal, PartlyTakenTitle,
+                         testing::Values(PartTakenCase{"report_to_the_terminal", true},
+                                         PartTakenCase{"report_to_a_file", false}),
+                         CaseName());
 
 // The job is stopped, as Ctrl-Z stops it, just after the program has found
 // itself in the foreground and before it writes the title; `bg` then goes on
