@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,46 +122,133 @@ INSTANTIATE_TEST_SUITE_P(WhatItPrints, Sample,
                                          SampleCase{"windows", "The Windows program", true}),
                          CaseName());
 
-// A line as the README may quote it: numbers that change from build to build
-// and run to run (values, addresses, process ids, line numbers) become #, and
-// white space is folded. The words stay.
-std::string withoutNumbers(const std::string &line)
+// A printed or quoted line with only what differs from machine to machine and
+// run to run blanked: addresses, process ids, values read through p and
+// directories. Exit statuses, lines and columns, counts, sizes and every word
+// stay as they are. White space is folded.
+std::string blanked(const std::string &line)
 {
-    static const std::regex number(R"(-?\b(?:0x)?[0-9a-f]*[0-9][0-9a-f]*\b)");
-    static const std::regex space(R"(\s+)");
-    std::string folded = std::regex_replace(std::regex_replace(line, number, "#"), space, " ");
-    const std::size_t first = folded.find_first_not_of(' ');
-    const std::size_t last = folded.find_last_not_of(' ');
-    return first == std::string::npos ? "" : folded.substr(first, last - first + 1);
+    static const std::vector<std::pair<std::regex, std::string>> varying = {
+        {std::regex(R"(0x[0-9a-f]+)"), "0x?"},
+        {std::regex(R"(\b[0-9a-f]{16}\b)"), "?"}, // nm's addresses
+        {std::regex(R"(==[0-9]+==)"), "==?=="},   // AddressSanitizer's process id
+        {std::regex(R"((\*\(p \+ [0-9]+\) : )-?[0-9]+)"), "$1?"},
+        {std::regex(R"((?:/[^/\s]+)+/)"), ".../"},
+        {std::regex(R"(\s+)"), " "},
+    };
+    std::string text = line;
+    for (const auto &[pattern, blank] : varying) {
+        text = std::regex_replace(text, pattern, blank);
+    }
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// Every line of `quoted` but "..." is within a line of `printed`, numbers
-// aside; a number on a line of its own is a count, and must be exact.
-testing::AssertionResult quotes(const std::string &quoted, const std::vector<std::string> &printed)
+// Whether the quoted lines from `q` on are the printed lines from `p` on, in
+// order. A quoted "..." stands for any number of printed lines, and a quoted
+// line that ends in " ..." for a printed line that it begins.
+bool quotedFrom(const std::vector<std::string> &quoted, std::size_t q,
+                const std::vector<std::string> &printed, std::size_t p)
 {
-    static const std::regex count(R"(\s*[0-9]+\s*)");
-    std::istringstream quotedStream(quoted);
-    for (std::string line; std::getline(quotedStream, line);) {
-        const bool exact = std::regex_match(line, count);
-        const auto folded = [exact](const std::string &text) {
-            return exact ? std::regex_replace(text, std::regex(R"(\s+)"), "") : withoutNumbers(text);
-        };
-        const std::string wanted = folded(line);
-        if (wanted.empty() || wanted == "...") {
-            continue;
-        }
-        bool found = false;
-        for (const auto &printedLine : printed) {
-            found = found || (exact ? folded(printedLine) == wanted
-                                    : folded(printedLine).find(wanted) != std::string::npos);
-        }
-        if (!found) {
-            return testing::AssertionFailure()
-                   << "the README quotes \"" << line << "\", which is not printed";
-        }
+    if (q == quoted.size()) {
+        return p == printed.size();
     }
-    return testing::AssertionSuccess();
+    if (quoted[q] == "...") {
+        for (std::size_t skip = p; skip <= printed.size(); ++skip) {
+            if (quotedFrom(quoted, q + 1, printed, skip)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (p == printed.size()) {
+        return false;
+    }
+    const std::string cut = " ...";
+    const bool isCut = quoted[q].size() > cut.size() &&
+                       quoted[q].compare(quoted[q].size() - cut.size(), cut.size(), cut) == 0;
+    const bool same = isCut ? printed[p].rfind(quoted[q].substr(0, quoted[q].size() - cut.size()), 0) == 0
+                            : printed[p] == quoted[q];
+    return same && quotedFrom(quoted, q + 1, printed, p + 1);
 }
+
+// The README's text block `quoted` is what was `printed`, but for what blanked() blanks.
+testing::AssertionResult quotes(const std::string &quoted, const std::string &printed)
+{
+    const auto lines = [](const std::string &text) {
+        std::vector<std::string> result;
+        for (const std::string &line : splitLines(text, "\n")) {
+            result.push_back(blanked(line));
+        }
+        return result;
+    };
+    const std::vector<std::string> quotedLines = lines(quoted);
+    const std::vector<std::string> printedLines = lines(printed);
+    if (quotedFrom(quotedLines, 0, printedLines, 0)) {
+        return testing::AssertionSuccess();
+    }
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "the README quotes, less what may differ:\n";
+    for (const auto &line : quotedLines) {
+        failure << "  " << line << "\n";
+    }
+    failure << "which is not, in that order, what was printed, less the same:\n";
+    for (const auto &line : printedLines) {
+        failure << "  " << line << "\n";
+    }
+    return failure;
+}
+
+struct QuoteCase {
+    const char *name;
+    const char *quoted;
+    const char *printed;
+    bool matches;
+};
+
+class Quote : public testing::TestWithParam<QuoteCase> {};
+
+TEST_P(Quote, MatchesOnlyWhatWasPrinted)
+{
+    EXPECT_EQ(static_cast<bool>(quotes(GetParam().quoted, GetParam().printed)), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matcher, Quote,
+    testing::Values(
+        QuoteCase{"same_exit_status", "exit status 139\n", "exit status 139\n", true},
+        QuoteCase{"other_exit_status", "exit status 139\n", "exit status 0\n", false},
+        QuoteCase{"other_count", "20\n", "19\n", false},
+        QuoteCase{"other_line_and_column", "dangling.cpp:29:12: warning: returned\n",
+                  "dangling.cpp:1:1: warning: returned\n", false},
+        QuoteCase{"other_declaring_line", "[32, 72) 'r' (line 22) <== inside\n",
+                  "[32, 72) 'r' (line 99) <== inside\n", false},
+        QuoteCase{"other_size", "READ of size 4 at 0x7f18642000a0 thread T0\n",
+                  "READ of size 8 at 0x7f18642000a0 thread T0\n", false},
+        QuoteCase{"other_address", "READ of size 4 at 0x7f18642000a0 thread T0\n",
+                  "READ of size 4 at 0x7fed764000a0 thread T0\n", true},
+        QuoteCase{"other_process_and_cut_short",
+                  "==31742==ERROR: AddressSanitizer: on address 0x7f18642000a0 ...\n",
+                  "==1325==ERROR: AddressSanitizer: on address 0x7fed764000a0 at pc 0x559ca41b5a6b\n", true},
+        QuoteCase{"cut_short_without_a_mark", "==31742==ERROR: AddressSanitizer: on address 0x7f18642000a0\n",
+                  "==1325==ERROR: AddressSanitizer: on address 0x7fed764000a0 at pc 0x559ca41b5a6b\n", false},
+        QuoteCase{"other_directory",
+                  "    #0 0x55a01fdf0a6a in main /home/you/static-array/dangling.cpp:38:49\n",
+                  "#0 0x559ca41b5a6a in main /tmp/exp/dangling.cpp:38:49\n", true},
+        QuoteCase{"other_column", "#0 0x55a01fdf0a6a in main /home/you/dangling.cpp:38:49\n",
+                  "#0 0x559ca41b5a6a in main /tmp/exp/dangling.cpp:38:50\n", false},
+        QuoteCase{"other_symbol_address", "000000000054e600 b getRandom()::r\n",
+                  "0000000000551f00 b getRandom()::r\n", true},
+        QuoteCase{"other_section", "000000000054e600 b getRandom()::r\n",
+                  "000000000054e600 d getRandom()::r\n", false},
+        QuoteCase{"other_value_read", "*(p + 1) : 32767\n", "*(p + 1) : -1801089672\n", true},
+        QuoteCase{"other_offset_read", "*(p + 1) : 32767\n", "*(p + 2) : 32767\n", false},
+        QuoteCase{"out_of_order", "first\nsecond\n", "second\nfirst\n", false},
+        QuoteCase{"left_out_with_a_mark", "first\n...\nthird\n", "first\nsecond\nthird\n", true},
+        QuoteCase{"left_out_without_a_mark", "first\nthird\n", "first\nsecond\nthird\n", false},
+        QuoteCase{"more_printed_after", "first\n", "first\nsecond\n", false}),
+    CaseName());
 
 struct ExperimentCase {
     const char *name;
@@ -195,9 +283,7 @@ TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
             run.environment = {"LC_ALL=C.UTF-8"}; // as in a learner's terminal, for the compilers' quotes
             printed = execute(run).out;
         } else {
-            EXPECT_TRUE(quotes(block.text, splitLines(printed, "\n"))) << "after running:\n"
-                                                                       << commands << "which printed:\n"
-                                                                       << printed;
+            EXPECT_TRUE(quotes(block.text, printed)) << "after running:\n" << commands;
         }
     }
 }
