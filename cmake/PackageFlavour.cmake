@@ -3,7 +3,8 @@
 # to its README. The tarball is the native program in the installed layout.
 if(CPACK_GENERATOR STREQUAL "ZIP")
     if(NOT CPACK_STATIC_ARRAY_WINDOWS_DIR)
-        message(FATAL_ERROR "The zip holds the Windows program: configure with -DSTATIC_ARRAY_WINDOWS=ON")
+        message(FATAL_ERROR "The zip holds the Windows program, which needs STATIC_ARRAY_WINDOWS=ON "
+                            "and the MinGW-w64 cross compiler: apt-get install g++-mingw-w64-i686")
     endif()
     set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_STATIC_ARRAY_WINDOWS_DIR};static-array;ALL;/")
     set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win32")

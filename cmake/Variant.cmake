@@ -7,7 +7,10 @@ function(static_array_variant name program)
     ExternalProject_Add(${name}-program
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
-        CMAKE_ARGS -DBUILD_TESTING=OFF -DSTATIC_ARRAY_WERROR=${STATIC_ARRAY_WERROR} ${ARGN}
+        # Only the top tree cross-builds the Windows program, so an edit
+        # cross-compiles main.cpp once.
+        CMAKE_ARGS -DBUILD_TESTING=OFF -DSTATIC_ARRAY_WINDOWS=OFF
+            -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR} ${ARGN}
         BUILD_ALWAYS ON
         BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/${name}/${program}
         INSTALL_COMMAND "")

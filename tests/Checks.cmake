@@ -52,14 +52,9 @@ foreach(compiler package IN ZIP_LISTS strict_compilers strict_compiler_packages)
     unset(compiler_path)
 endforeach()
 
-find_program(CLANG_TIDY clang-tidy)
-if(CLANG_TIDY)
-    # One test a file, so that they run side by side.
-    foreach(source IN LISTS translation_units)
-        get_filename_component(name ${source} NAME)
-        add_test(NAME lint.clang-tidy.${name} COMMAND ${CLANG_TIDY} -p ${CMAKE_BINARY_DIR} --quiet ${source})
-    endforeach()
-else()
+# clang-tidy runs with each compile of this tree (CMAKE_CXX_CLANG_TIDY), and
+# a finding fails the build.
+if(NOT CLANG_TIDY)
     static_array_missing("clang-tidy" "clang-tidy")
 endif()
 
@@ -78,7 +73,11 @@ endif()
 
 find_program(CLANG_FORMAT clang-format)
 if(CLANG_FORMAT)
-    add_test(NAME lint.clang-format COMMAND ${CLANG_FORMAT} --dry-run --Werror ${formatted})
+    add_custom_target(format COMMAND ${CLANG_FORMAT} -i ${formatted} COMMENT "Formatting the sources in place")
+    # A finding says how to mend it, not only where it is.
+    add_test(NAME lint.clang-format
+        COMMAND sh -c "\"$0\" --dry-run --Werror \"$@\" || { echo \"To fix: cmake --build ${CMAKE_BINARY_DIR} --target format\"; exit 1; }"
+            ${CLANG_FORMAT} ${formatted})
 else()
     static_array_missing("clang-format" "clang-format")
 endif()

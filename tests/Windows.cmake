@@ -1,14 +1,14 @@
 # The home target, the 32-bit x86 Windows console program, put through the
 # same report cases under Wine.
+if(NOT STATIC_ARRAY_WINDOWS)
+    return() # switched off on purpose
+endif()
 find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump)
 find_program(WINE wine)
 find_program(WINESERVER wineserver)
-if(NOT STATIC_ARRAY_MINGW_CXX OR NOT MINGW_OBJDUMP)
+if(NOT STATIC_ARRAY_WINDOWS_DIR OR NOT MINGW_OBJDUMP)
     static_array_missing("Windows cross toolchain" "g++-mingw-w64-i686")
     return()
-endif()
-if(NOT STATIC_ARRAY_WINDOWS)
-    return() # switched off on purpose
 endif()
 if(NOT WINE OR NOT WINESERVER)
     static_array_missing("Wine" "wine wine32 (after dpkg --add-architecture i386 and apt-get update)")
