@@ -70,7 +70,7 @@ namespace {
 // its write (SIGTTOU blocked).
 struct Title {
     int terminal = -1;
-    char sequence[64]; // room for a short title, and nothing from the heap
+    char sequence[64]{}; // room for a short title, and nothing from the heap
     const char *rest = sequence;
     std::size_t left = 0; // bytes the terminal has yet to take
 };
@@ -88,7 +88,7 @@ sigset_t blockTtou()
 
 Title &pendingTitle()
 {
-    static Title title;
+    static Title title{};
     return title;
 }
 
@@ -142,10 +142,10 @@ void SetConsoleTitleA(const char *title)
     pending.terminal = tty;
     pending.rest = pending.sequence + written;
     pending.left = static_cast<std::size_t>(length - written);
-    if (tcgetsid(STDOUT_FILENO) == getsid(0)) {
-        finishTitle(); // the report goes to this terminal, and would wait for room anyway
-    } else if (std::atexit(finishTitle) != 0) {
-        finishTitle(); // the report goes elsewhere, so it need not wait, unless it must
+    // A report to this terminal would wait for the room anyway; one that goes
+    // elsewhere need not, so there the rest waits for the exit.
+    if (tcgetsid(STDOUT_FILENO) == getsid(0) || std::atexit(finishTitle) != 0) {
+        finishTitle();
     }
 }
 } // namespace

@@ -46,6 +46,7 @@ foreach(compiler package IN ZIP_LISTS strict_compilers strict_compiler_packages)
         add_test(NAME warnings.${compiler}
             COMMAND ${compiler_path} ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp
                 -o ${CMAKE_CURRENT_BINARY_DIR}/strict-${compiler}.o)
+        set_tests_properties(warnings.${compiler} PROPERTIES LABELS lint)
     else()
         static_array_missing("${compiler}" "${package}")
     endif()
@@ -67,6 +68,7 @@ if(CPPCHECK)
             --enable=warning,style,performance,portability --library=googletest
             --suppress=missingIncludeSystem --suppress=unusedStructMember:${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
             -I ${PROJECT_SOURCE_DIR} ${translation_units})
+    set_tests_properties(lint.cppcheck PROPERTIES LABELS lint)
 else()
     static_array_missing("cppcheck" "cppcheck")
 endif()
@@ -78,6 +80,7 @@ if(CLANG_FORMAT)
     add_test(NAME lint.clang-format
         COMMAND sh -c "\"$0\" --dry-run --Werror \"$@\" || { echo \"To fix: cmake --build ${CMAKE_BINARY_DIR} --target format\"; exit 1; }"
             ${CLANG_FORMAT} ${formatted})
+    set_tests_properties(lint.clang-format PROPERTIES LABELS lint)
 else()
     static_array_missing("clang-format" "clang-format")
 endif()

@@ -15,7 +15,7 @@ set(packages ${CMAKE_BINARY_DIR}/packages)
 add_test(NAME packages.make
     COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
         -DDIRECTORY=${packages} -P ${CMAKE_CURRENT_SOURCE_DIR}/make-packages.cmake)
-set_tests_properties(packages.make PROPERTIES FIXTURES_SETUP packages TIMEOUT 300)
+set_tests_properties(packages.make PROPERTIES FIXTURES_SETUP packages TIMEOUT 300 LABELS packages)
 
 find_program(OBJDUMP objdump)
 static_array_tests(packages package

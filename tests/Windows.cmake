@@ -28,8 +28,8 @@ add_test(NAME windows.start-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
     -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX} -P ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.cmake)
 add_test(NAME windows.stop-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
     -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/stop-wine.cmake)
-set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
-set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine)
+set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
+set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
 
 set(windows_args --windows --program=${STATIC_ARRAY_WINDOWS_DIR}/static-array.exe
     --windows-objdump=${MINGW_OBJDUMP} --launcher=${wine_run} --launcher=${WINE})

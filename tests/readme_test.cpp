@@ -145,47 +145,58 @@ std::string blanked(const std::string &line)
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// Whether the quoted lines from `q` on are the printed lines from `p` on, in
-// order. A quoted "..." stands for any number of printed lines, and a quoted
-// line that ends in " ..." for a printed line that it begins.
-bool quotedFrom(const std::vector<std::string> &quoted, std::size_t q,
-                const std::vector<std::string> &printed, std::size_t p)
+// Whether a printed line is what a quoted line shows: the same, or, where the
+// quote ends in " ...", a line that the quote begins.
+bool shows(const std::string &quoted, const std::string &printed)
 {
-    if (q == quoted.size()) {
-        return p == printed.size();
-    }
-    if (quoted[q] == "...") {
-        for (std::size_t skip = p; skip <= printed.size(); ++skip) {
-            if (quotedFrom(quoted, q + 1, printed, skip)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    if (p == printed.size()) {
-        return false;
-    }
     const std::string cut = " ...";
-    const bool isCut = quoted[q].size() > cut.size() &&
-                       quoted[q].compare(quoted[q].size() - cut.size(), cut.size(), cut) == 0;
-    const bool same = isCut ? printed[p].rfind(quoted[q].substr(0, quoted[q].size() - cut.size()), 0) == 0
-                            : printed[p] == quoted[q];
-    return same && quotedFrom(quoted, q + 1, printed, p + 1);
+    if (quoted.size() > cut.size() && quoted.compare(quoted.size() - cut.size(), cut.size(), cut) == 0) {
+        return printed.rfind(quoted.substr(0, quoted.size() - cut.size()), 0) == 0;
+    }
+    return printed == quoted;
+}
+
+// Whether the quoted lines are the printed lines, in order, where a quoted
+// "..." stands for any number of printed lines. The search goes back to the
+// last "..." whenever a line does not match, as a glob match does with *.
+bool quotedIn(const std::vector<std::string> &quoted, const std::vector<std::string> &printed)
+{
+    const std::size_t none = std::string::npos;
+    std::size_t q = 0;
+    std::size_t p = 0;
+    std::size_t gap = none; // the last "..." passed
+    std::size_t resume = 0; // the printed line that it stands for up to
+    while (p < printed.size()) {
+        if (q < quoted.size() && quoted[q] == "...") {
+            gap = q++;
+            resume = p;
+        } else if (q < quoted.size() && shows(quoted[q], printed[p])) {
+            ++q;
+            ++p;
+        } else if (gap != none) {
+            q = gap + 1;
+            p = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (q < quoted.size() && quoted[q] == "...") {
+        ++q;
+    }
+    return q == quoted.size();
 }
 
 // The README's text block `quoted` is what was `printed`, but for what blanked() blanks.
 testing::AssertionResult quotes(const std::string &quoted, const std::string &printed)
 {
     const auto lines = [](const std::string &text) {
-        std::vector<std::string> result;
-        for (const std::string &line : splitLines(text, "\n")) {
-            result.push_back(blanked(line));
-        }
+        std::vector<std::string> result = splitLines(text, "\n");
+        std::transform(result.begin(), result.end(), result.begin(), blanked);
         return result;
     };
     const std::vector<std::string> quotedLines = lines(quoted);
     const std::vector<std::string> printedLines = lines(printed);
-    if (quotedFrom(quotedLines, 0, printedLines, 0)) {
+    if (quotedIn(quotedLines, printedLines)) {
         return testing::AssertionSuccess();
     }
     testing::AssertionResult failure = testing::AssertionFailure();
