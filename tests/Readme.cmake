@@ -8,5 +8,8 @@ if(NOT CLANGXX)
 endif()
 if(NOT STRACE)
     list(APPEND readme_exclude "*/one_write_per_line") # skipped.strace says why
+elseif(STATIC_ARRAY_SANITIZE)
+    # LeakSanitizer will not run under ptrace, and says so in the output.
+    list(APPEND readme_exclude "*/one_write_per_line")
 endif()
 static_array_tests(readme readme EXCLUDE ${readme_exclude} ARGS --source=${PROJECT_SOURCE_DIR})
