@@ -11,6 +11,6 @@ if(STATIC_ARRAY_WINDOWS AND NOT CMAKE_CROSSCOMPILING)
         static_array_variant(windows static-array.exe
             -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release)
     else()
-        message(STATUS "No Windows program: its cross compiler is not installed (apt-get install g++-mingw-w64-i686)")
+        static_array_missing("the Windows cross toolchain (so no Windows program)" g++-mingw-w64-i686)
     endif()
 endif()

@@ -1,37 +1,39 @@
 # The home target, the 32-bit x86 Windows console program, put through the
-# same report cases under Wine.
+# same report cases under Wine. Without its toolchain or Wine, the cases are
+# listed still and skip themselves.
 if(NOT STATIC_ARRAY_WINDOWS)
     return() # switched off on purpose
 endif()
-find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump)
-find_program(WINE wine)
-find_program(WINESERVER wineserver)
-if(NOT STATIC_ARRAY_WINDOWS_DIR OR NOT MINGW_OBJDUMP)
-    static_array_missing("Windows cross toolchain" "g++-mingw-w64-i686")
-    return()
+if(STATIC_ARRAY_WINDOWS_DIR)
+    set(windows_program ${STATIC_ARRAY_WINDOWS_DIR}/static-array.exe)
+    static_array_find_tool(MINGW_OBJDUMP i686-w64-mingw32-objdump g++-mingw-w64-i686)
+else() # the top tree has said that the toolchain is missing
+    set(windows_program "")
+    set(MINGW_OBJDUMP "")
 endif()
-if(NOT WINE OR NOT WINESERVER)
-    static_array_missing("Wine" "wine wine32 (after dpkg --add-architecture i386 and apt-get update)")
-    return()
-endif()
-add_dependencies(report_checks windows-program)
+static_array_find_tool(WINE wine "wine;wine32")
 
 # Wine runs against a prefix of this build tree's own, quietly and with no display.
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-configure_file(wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+configure_file(scripts/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(wine_run ${CMAKE_BINARY_DIR}/wine-run)
 
 # The prefix is made once per build tree; one server stays up while the tests
 # run, so that each run of the program starts in a blink.
-add_test(NAME windows.start-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
-    -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX} -P ${CMAKE_CURRENT_SOURCE_DIR}/start-wine.cmake)
-add_test(NAME windows.stop-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
-    -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/stop-wine.cmake)
-set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
-set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
+if(WINE)
+    get_filename_component(wine_bin ${WINE} DIRECTORY)
+    find_program(WINESERVER wineserver HINTS ${wine_bin} REQUIRED)
+    add_test(NAME windows.start-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
+        -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-wine.cmake)
+    add_test(NAME windows.stop-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
+        -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-wine.cmake)
+    set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
+    set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
+endif()
 
-set(windows_args --windows --program=${STATIC_ARRAY_WINDOWS_DIR}/static-array.exe
-    --windows-objdump=${MINGW_OBJDUMP} --launcher=${wine_run} --launcher=${WINE})
+set(windows_args --windows --program=${windows_program} --windows-objdump=${MINGW_OBJDUMP}
+    --wine-run=${wine_run} --wine=${WINE})
 static_array_tests(windows report EXCLUDE "Syscalls.*" ARGS ${windows_args} PROPERTIES FIXTURES_REQUIRED wine)
 static_array_tests(windows windows ARGS ${windows_args} PROPERTIES FIXTURES_REQUIRED wine)

@@ -1,7 +1,7 @@
 // What a learner downloads or installs: the packages and their checksums,
 // what each holds, that the program in it runs, and that the same sources
 // always make the same bytes.
-#include "report_checks.h"
+#include "support/checks.h"
 
 #include <sys/utsname.h>
 
@@ -50,18 +50,25 @@ std::set<std::string> filesUnder(const fs::path &root)
     return files;
 }
 
-TEST(Checksums, CoverBothArchivesAndPassSha256sum)
+// The Windows zip is made wherever the tree builds the Windows program.
+TEST(Checksums, CoverEveryArchiveAndPassSha256sum)
 {
+    std::set<std::string> archives{kLinuxArchive};
+    std::string checked = kLinuxArchive + ": OK\n";
+    if (!settings.windowsObjdump.path.empty()) {
+        archives.insert(kWindowsArchive);
+        checked += kWindowsArchive + ": OK\n";
+    }
     std::set<std::string> listed;
-    std::istringstream lines(readFile(tools.packages + "/SHA256SUMS"));
+    std::istringstream lines(readFile(settings.packages + "/SHA256SUMS"));
     for (std::string line; std::getline(lines, line);) {
         listed.insert(line.substr(line.find("  ") + 2));
     }
-    EXPECT_EQ(listed, (std::set<std::string>{kLinuxArchive, kWindowsArchive}));
+    EXPECT_EQ(listed, archives);
 
-    const Outcome check = run({"sha256sum", "--check", "--strict", "SHA256SUMS"}, tools.packages);
+    const Outcome check = run({"sha256sum", "--check", "--strict", "SHA256SUMS"}, settings.packages);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    EXPECT_EQ(check.out, kLinuxArchive + ": OK\n" + kWindowsArchive + ": OK\n");
+    EXPECT_EQ(check.out, checked);
 }
 
 // The folder that an archive unpacks into: its name less the extension.
@@ -78,6 +85,8 @@ struct DeliveryCase {
     std::string program; // where things are in the tree
     std::string documents;
     bool windows;
+    const Tool *objdump;  // reads its binary
+    const Tool *launcher; // runs it, where it needs one
 };
 
 class Delivery : public testing::TestWithParam<DeliveryCase> {
@@ -89,8 +98,8 @@ class Delivery : public testing::TestWithParam<DeliveryCase> {
         const std::string directory = scratchDirectory();
         const Outcome made =
             delivery.archive.empty()
-                ? run({"cmake", "--install", tools.build, "--prefix", directory, "--strip"})
-                : run({"cmake", "-E", "tar", "xf", tools.packages + "/" + delivery.archive}, directory);
+                ? run({"cmake", "--install", settings.build, "--prefix", directory, "--strip"})
+                : run({"cmake", "-E", "tar", "xf", settings.packages + "/" + delivery.archive}, directory);
         EXPECT_EQ(made.status, 0) << made.out << made.err;
         return directory;
     }
@@ -99,13 +108,17 @@ class Delivery : public testing::TestWithParam<DeliveryCase> {
     {
         const DeliveryCase &delivery = GetParam();
         return Program{(tree / delivery.program).string(),
-                       delivery.windows ? tools.wine : std::vector<std::string>{}, delivery.windows};
+                       delivery.windows ? settings.wineCommand() : std::vector<std::string>{},
+                       delivery.windows};
     }
 };
 
 TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
 {
     const DeliveryCase &delivery = GetParam();
+    if (skippedFor({delivery.objdump})) {
+        return;
+    }
     const fs::path tree = deliver();
     const fs::path documents(delivery.documents);
     const auto documentNames = {"README.md", "LICENSE", "main.cpp"};
@@ -115,12 +128,13 @@ TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
     }
     EXPECT_EQ(filesUnder(tree), expected);
     for (const char *document : documentNames) {
-        EXPECT_EQ(readFile((tree / documents / document).string()), readFile(tools.source + "/" + document))
+        EXPECT_EQ(readFile((tree / documents / document).string()),
+                  readFile(settings.source + "/" + document))
             << document;
     }
 
     const std::string binary = program(tree).path;
-    const std::string &objdump = delivery.windows ? tools.windowsObjdump : tools.objdump;
+    const std::string &objdump = delivery.objdump->path;
     const Outcome sections = run({objdump, "-h", binary});
     ASSERT_EQ(sections.status, 0) << sections.err;
     EXPECT_TRUE(hasNoDebugSections(sections.out));
@@ -140,31 +154,54 @@ TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
 
 TEST_P(Delivery, RunsAndPrintsTheReport)
 {
+    // The Windows objdump stands for the toolchain that made the zip's program.
+    const DeliveryCase &delivery = GetParam();
+    if (skippedFor({delivery.windows ? delivery.objdump : nullptr, delivery.launcher})) {
+        return;
+    }
     EXPECT_TRUE(reportsCorrectly(program(deliver())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, Delivery,
     testing::Values(DeliveryCase{"linux_tarball", kLinuxArchive, topOf(kLinuxArchive) + "/bin/static-array",
-                                 topOf(kLinuxArchive) + "/share/doc/static-array", false},
+                                 topOf(kLinuxArchive) + "/share/doc/static-array", false, &settings.objdump,
+                                 nullptr},
                     DeliveryCase{"windows_zip", kWindowsArchive, topOf(kWindowsArchive) + "/static-array.exe",
-                                 topOf(kWindowsArchive), true},
-                    DeliveryCase{"installed", "", "bin/static-array", "share/doc/static-array", false}),
+                                 topOf(kWindowsArchive), true, &settings.windowsObjdump, &settings.wine},
+                    DeliveryCase{"installed", "", "bin/static-array", "share/doc/static-array", false,
+                                 &settings.objdump, nullptr}),
     CaseName());
 
-TEST(Reproducible, TheWorkflowInACopyAtAnotherPathMakesTheSameBytes)
+// The package workflow, in a copy of the sources at another path, by itself
+// and beside this tree's own packages; TheCopyMakesTheSameBytes compares.
+fs::path reproduced()
 {
-    const fs::path copy = fs::path(scratchDirectory()) / "elsewhere" / "static-array";
-    copySources(tools.source, copy.string());
+    return fs::path(settings.build) / "reproduced" / "static-array";
+}
+
+TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPath)
+{
+    if (skippedFor({&settings.windowsObjdump})) {
+        return;
+    }
+    fs::remove_all(reproduced().parent_path());
+    copySources(settings.source, reproduced().string());
     ASSERT_FALSE(HasFatalFailure());
 
-    const Outcome workflow = run({"cmake", "--workflow", "--preset", "package"}, copy.string());
+    const Outcome workflow = run({"cmake", "--workflow", "--preset", "package"}, reproduced().string());
     ASSERT_EQ(workflow.status, 0) << workflow.out << workflow.err;
+}
 
+TEST(Reproducible, TheCopyMakesTheSameBytes)
+{
+    if (skippedFor({&settings.windowsObjdump})) {
+        return;
+    }
     for (const std::string &file : {kLinuxArchive, kWindowsArchive, std::string("SHA256SUMS")}) {
-        const std::string made = readFile((copy / "out" / "package" / file).string());
+        const std::string made = readFile((reproduced() / "out" / "package" / file).string());
         EXPECT_FALSE(made.empty()) << file << " was not made";
-        EXPECT_TRUE(made == readFile(tools.packages + "/" + file)) << file << " differs";
+        EXPECT_TRUE(made == readFile(settings.packages + "/" + file)) << file << " differs";
     }
 }
 

@@ -1,7 +1,7 @@
 // What the README shows a learner: its sample reports are what the C
 // runtimes draw for the seconds they name, and each experiment, run as the
 // README gives it, prints the lines that the README quotes.
-#include "report_checks.h"
+#include "support/checks.h"
 
 #include <algorithm>
 #include <ctime>
@@ -27,7 +27,7 @@ struct Piece {
 
 std::vector<Piece> readme()
 {
-    std::istringstream lines(readFile(tools.source + "/README.md"));
+    std::istringstream lines(readFile(settings.source + "/README.md"));
     std::vector<Piece> pieces;
     bool inCode = false;
     bool inParagraph = false;
@@ -264,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ExperimentCase {
     const char *name;
     const char *heading;
+    const Tool *needs; // besides the shell and the program
 };
 
 class Experiment : public testing::TestWithParam<ExperimentCase> {};
@@ -273,15 +274,18 @@ class Experiment : public testing::TestWithParam<ExperimentCase> {};
 // quote what it printed.
 TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
 {
+    if (skippedFor({GetParam().needs})) {
+        return;
+    }
     const std::vector<Piece> blocks = codeUnder(GetParam().heading);
     ASSERT_FALSE(blocks.empty()) << "no code under the heading \"" << GetParam().heading << "\"";
     ASSERT_EQ(blocks.front().language, "sh") << "the experiment does not start with its commands";
 
     const fs::path copy = fs::path(scratchDirectory()) / "static-array";
-    copySources(tools.source, copy.string());
+    copySources(settings.source, copy.string());
     ASSERT_FALSE(HasFatalFailure());
     fs::create_directories(copy / "build");
-    fs::copy_file(target.path, copy / "build" / "static-array");
+    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
 
     std::string commands;
     std::string printed; // by the commands
@@ -299,10 +303,11 @@ TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SeeItForYourself, Experiment,
-                         testing::Values(ExperimentCase{"where_r_lives", "Where `r` lives"},
-                                         ExperimentCase{"without_static", "Take `static` away"},
-                                         ExperimentCase{"one_write_per_line", "One write per line"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    SeeItForYourself, Experiment,
+    testing::Values(ExperimentCase{"where_r_lives", "Where `r` lives", nullptr},
+                    ExperimentCase{"without_static", "Take `static` away", &settings.clang},
+                    ExperimentCase{"one_write_per_line", "One write per line", &settings.strace}),
+    CaseName());
 
 } // namespace

@@ -1,7 +1,7 @@
 // The report on standard output: its 20 lines, what happens when it cannot be
 // written, and how it reaches the system. The same cases serve the native
 // build and the Windows build under Wine.
-#include "report_checks.h"
+#include "support/checks.h"
 
 #include <cerrno>
 #include <chrono>
@@ -25,7 +25,10 @@ class Report : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(Report, IsTwentyLinesDrawnFromTheClockAndNothingElse)
 {
-    EXPECT_TRUE(reportsCorrectly(target, GetParam().arguments, GetParam().input));
+    if (skippedFor()) {
+        return;
+    }
+    EXPECT_TRUE(reportsCorrectly(programUnderTest, GetParam().arguments, GetParam().input));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,15 +51,18 @@ void startOfTheNextSecond()
 
 TEST(Report, IsTheSameForTwoRunsInOneClockSecond)
 {
+    if (skippedFor()) {
+        return;
+    }
     // Two runs begun at the start of a second share it unless they take most
     // of a second, as they may on a busy machine; then another pair is tried.
     for (int attempt = 0; attempt < 10; ++attempt) {
         startOfTheNextSecond();
         Invocation run;
-        run.command = target.command();
+        run.command = programUnderTest.command();
         const Outcome first = execute(run);
         const Outcome second = execute(run);
-        ASSERT_TRUE(isReport(target, first.out, first.started, first.finished));
+        ASSERT_TRUE(isReport(programUnderTest, first.out, first.started, first.finished));
         if (first.started == second.finished) {
             EXPECT_EQ(first.out, second.out);
             return;
@@ -75,14 +81,17 @@ class WriteFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(WriteFailure, IsReportedInOneLineOnStandardErrorWithStatusOne)
 {
+    if (skippedFor()) {
+        return;
+    }
     Invocation run;
-    run.command = target.command();
+    run.command = programUnderTest.command();
     run.output = GetParam().output;
     const Outcome outcome = execute(run);
 
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err,
-              kFailurePrefix + std::generic_category().message(GetParam().error) + target.lineEnd());
+    EXPECT_EQ(outcome.err, kFailurePrefix + std::generic_category().message(GetParam().error) +
+                               programUnderTest.lineEnd());
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
@@ -92,12 +101,15 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
 
 TEST(Syscalls, EachLineReachesTheSystemInOneWrite)
 {
+    if (skippedFor({&settings.strace})) {
+        return;
+    }
     const std::string trace = scratchDirectory() + "/trace";
     Invocation run;
     run.command = tracedCommand(trace);
     const Outcome outcome = execute(run);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    ASSERT_TRUE(isReport(target, outcome.out, outcome.started, outcome.finished));
+    ASSERT_TRUE(isReport(programUnderTest, outcome.out, outcome.started, outcome.finished));
 
     EXPECT_EQ(tracedWrites(trace), reportWrites(outcome.out));
 }

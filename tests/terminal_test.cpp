@@ -1,6 +1,6 @@
 // The program in a real terminal: the title it sends, when it sends none,
 // and how it behaves as a job of an interactive shell.
-#include "report_checks.h"
+#include "support/checks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,7 +39,7 @@ class TmuxServer {
     [[nodiscard]] Outcome tmux(const std::vector<std::string> &arguments) const
     {
         Invocation run;
-        run.command = {tools.tmux, "-L", socket_, "-f", directory_ + "/tmux.conf"};
+        run.command = {settings.tmux.path, "-L", socket_, "-f", directory_ + "/tmux.conf"};
         run.command.insert(run.command.end(), arguments.begin(), arguments.end());
         run.environment = {"TMUX="};
         return execute(run);
@@ -137,7 +137,7 @@ struct PaneRun {
         return toTheTerminal(words) + " >" + shellQuote(out);
     }
 
-    // The program, traced where strace is at hand, with its output in files.
+    // The program, traced where the build allows it, with its output in files.
     [[nodiscard]] std::string redirectedCommand() const { return redirected(tracedCommand(trace)); }
 
     [[nodiscard]] std::string recordStatus() const { return "echo $? >" + shellQuote(status); }
@@ -157,13 +157,13 @@ struct PaneRun {
     {
         EXPECT_EQ(readFile(status), "0\n");
         const std::string report = readFile(out);
-        EXPECT_TRUE(isReport(target, report, started, finished));
+        EXPECT_TRUE(isReport(programUnderTest, report, started, finished));
         EXPECT_EQ(readFile(err), "");
         std::vector<Write> expected = reportWrites(report);
         if (titled) {
             expected.insert(expected.begin(), Write{"elsewhere", std::string("\033]0;") + kTitle + "\a"});
         }
-        if (tracingWrites()) {
+        if (settings.traceable) {
             EXPECT_EQ(tracedWrites(trace), expected);
         }
     }
@@ -184,6 +184,9 @@ class Terminal : public testing::TestWithParam<TerminalCase> {};
 
 TEST_P(Terminal, GetsTheTitleBeforeTheReportOnlyWhenItCanShowOne)
 {
+    if (skippedFor({&settings.tmux, tracerNeeded()})) {
+        return;
+    }
     const TmuxServer server;
     const PaneRun run(server);
     const std::string command = std::string("env ") + GetParam().environment + " " + run.redirectedCommand() +
@@ -219,6 +222,9 @@ class Job : public testing::TestWithParam<JobCase> {};
 // would be stopped under tostop, or would retitle what the user is doing.
 TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
 {
+    if (skippedFor({&settings.tmux, tracerNeeded()})) {
+        return;
+    }
     const TmuxServer server;
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
@@ -263,6 +269,9 @@ bool outputPaused(const std::string &tty)
 // the program sends there, and it is not worth waiting for.
 TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
 {
+    if (skippedFor({&settings.tmux, tracerNeeded()})) {
+        return;
+    }
     const TmuxServer server;
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
@@ -305,7 +314,9 @@ class PartlyTakenTitle : public testing::TestWithParam<PartTakenCase> {};
 // write take 10 bytes, as such a terminal does.
 TEST_P(PartlyTakenTitle, IsFinishedBeforeTheReportReachesTheTerminal)
 {
-    ASSERT_TRUE(tracingWrites()) << "needs strace to make the terminal take part of the title";
+    if (skippedFor({&settings.tmux, &settings.strace})) {
+        return;
+    }
     const TmuxServer server;
     const PaneRun run(server);
     const std::vector<std::string> command =
@@ -335,7 +346,7 @@ TEST_P(PartlyTakenTitle, IsFinishedBeforeTheReportReachesTheTerminal)
         }
     }
     EXPECT_EQ(title, (std::vector<Write>{whole, rest}));
-    EXPECT_TRUE(isReport(target, report, started, finished));
+    EXPECT_TRUE(isReport(programUnderTest, report, started, finished));
     if (GetParam().reportToTheTerminal) {
         ASSERT_GE(writes.size(), 2U);
         EXPECT_EQ(writes[1], rest) << "the report reached the terminal inside the title";
@@ -356,15 +367,23 @@ INSTANTIATE_TEST_SUITE_P(RawTerminal, PartlyTakenTitle,
 // process group of its own (-DD), so that the job is the program alone.
 TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
 {
+    if (skippedFor({&settings.tmux, &settings.strace})) {
+        return;
+    }
     const TmuxServer server;
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
-    ASSERT_FALSE(tools.strace.empty()) << "needs strace to stop the program at its foreground check";
-    std::vector<std::string> command = {tools.strace,  "-DD",       "-qq",
-                                        "-o",          "/dev/null", "-e",
-                                        "trace=ioctl", "-e",        "inject=ioctl:signal=SIGTSTP:when=1",
+    std::vector<std::string> command = {settings.strace.path,
+                                        "-DD",
+                                        "-qq",
+                                        "-o",
+                                        "/dev/null",
+                                        "-e",
+                                        "trace=ioctl",
+                                        "-e",
+                                        "inject=ioctl:signal=SIGTSTP:when=1",
                                         "--"};
-    const auto program = target.command();
+    const auto program = programUnderTest.command();
     command.insert(command.end(), program.begin(), program.end());
     const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.type("stty tostop; " + run.redirected(command)));
@@ -385,7 +404,7 @@ TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
     ASSERT_NE(resumed, std::string::npos) << screen;
     EXPECT_EQ(screen.find("Stopped", resumed), std::string::npos) << screen;
     EXPECT_EQ(readFile(run.status), "0\n");
-    EXPECT_TRUE(isReport(target, readFile(run.out), started, finished));
+    EXPECT_TRUE(isReport(programUnderTest, readFile(run.out), started, finished));
     EXPECT_EQ(readFile(run.err), "");
     EXPECT_EQ(server.query("#{pane_title}"), kTitle) << "the title was not written from the background";
 }
@@ -402,13 +421,16 @@ std::string heapUsage(const std::string &log)
 // Only where the program is a valgrind build, which counts its allocations.
 TEST(Heap, SettingTheTitleTakesNothingFromTheHeap)
 {
-    ASSERT_FALSE(tools.valgrind.empty()) << "needs --valgrind=PATH";
+    if (skippedFor({&settings.tmux})) {
+        return;
+    }
+    ASSERT_TRUE(settings.memcheck) << "runs only against a valgrind build, given with --memcheck";
     const TmuxServer server;
     const std::string titled = server.directory() + "/titled.log";
     const std::string untitled = server.directory() + "/untitled.log";
     const auto underValgrind = [](const std::string &log) {
-        return shellQuote(tools.valgrind) + " --log-file=" + shellQuote(log) + " " + shellQuote(target.path) +
-               " >/dev/null";
+        return shellQuote(settings.valgrind.path) + " --log-file=" + shellQuote(log) + " " +
+               shellQuote(programUnderTest.path) + " >/dev/null";
     };
     ASSERT_TRUE(server.runInPane(underValgrind(titled) + "; TERM=dumb " + underValgrind(untitled)));
 

@@ -1,6 +1,6 @@
 // What only the Windows program has: its file format and imports, and the
 // order of its calls into the system, seen in Wine's relay trace.
-#include "report_checks.h"
+#include "support/checks.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,8 +13,11 @@ namespace {
 
 TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86)
 {
+    if (skippedFor({&settings.windowsObjdump})) {
+        return;
+    }
     Invocation run;
-    run.command = {tools.windowsObjdump, "-p", target.path};
+    run.command = {settings.windowsObjdump.path, "-p", programUnderTest.path};
     const Outcome outcome = execute(run);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(isStandaloneWindowsConsoleProgram(outcome.out));
@@ -26,14 +29,17 @@ TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86)
 // thread that loaded it. +pid puts "process:thread:" before every line.
 TEST(WindowsTrace, TitleIsSetBeforeTheFirstWriteAndEachLineIsOneWriteFile)
 {
+    if (skippedFor()) {
+        return;
+    }
     Invocation run;
-    run.command = target.command();
+    run.command = programUnderTest.command();
     run.environment = {"WINEDEBUG=+pid,+loaddll,+relay"};
     const Outcome outcome = execute(run);
     ASSERT_EQ(outcome.status, 0);
-    ASSERT_TRUE(isReport(target, outcome.out, outcome.started, outcome.finished));
+    ASSERT_TRUE(isReport(programUnderTest, outcome.out, outcome.started, outcome.finished));
 
-    const std::string exe = target.path.substr(target.path.rfind('/') + 1);
+    const std::string exe = programUnderTest.path.substr(programUnderTest.path.rfind('/') + 1);
     static const std::regex loaded(
         R"re(^([0-9a-f]+:[0-9a-f]+):trace:loaddll:\S+ Loaded L"(?:.*\\)?([^\\"]+)")re");
     static const std::regex call(R"(^[0-9a-f]+:[0-9a-f]+:Call KERNEL32\.(\w+)\(([^)]*)\))");
@@ -74,7 +80,7 @@ TEST(WindowsTrace, TitleIsSetBeforeTheFirstWriteAndEachLineIsOneWriteFile)
     EXPECT_EQ(titleText, kTitle);
     EXPECT_FALSE(wroteBeforeTitle) << "WriteFile was called before SetConsoleTitleA";
 
-    const std::string end = target.lineEnd();
+    const std::string end = programUnderTest.lineEnd();
     const auto lines = splitLines(outcome.out, end);
     std::vector<std::size_t> lineSizes;
     std::transform(lines.begin(), lines.end(), std::back_inserter(lineSizes),

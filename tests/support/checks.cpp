@@ -1,27 +1,24 @@
-#include "report_checks.h"
+#include "support/checks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 
-#ifndef STATIC_ARRAY_PROGRAM
-#error "STATIC_ARRAY_PROGRAM names the program that the tests run"
-#endif
-
-Program target{STATIC_ARRAY_PROGRAM, {}, false};
-Tools tools;
-
 const char *const kTitle = "static-array.example";
 
-std::vector<std::string> Program::command(const std::vector<std::string> &arguments) const
+bool skippedFor(std::initializer_list<const Tool *> tools)
 {
-    std::vector<std::string> words = launcher;
-    words.push_back(path);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    return words;
+    const std::string missing = whatIsMissing(tools);
+    if (missing.empty()) {
+        return false;
+    }
+    [&missing]() { GTEST_SKIP() << missing; }();
+    return true;
 }
 
 namespace {
@@ -122,21 +119,21 @@ void PrintTo(const Write &write, std::ostream *out)
     *out << write.to << ": " << testing::PrintToString(write.bytes);
 }
 
-bool tracingWrites()
+const Tool *tracerNeeded()
 {
-    return tools.traceWrites && !tools.strace.empty();
+    return settings.traceable ? &settings.strace : nullptr;
 }
 
 std::vector<std::string> tracedCommand(const std::string &trace, const std::vector<std::string> &options)
 {
-    if (!tracingWrites()) {
-        return target.command();
+    if (!settings.traceable) {
+        return programUnderTest.command();
     }
-    std::vector<std::string> command = {tools.strace, "-f", "-qq",         "-xx", "-s",
-                                        "4096",       "-e", "trace=write", "-o",  trace};
+    std::vector<std::string> command = {settings.strace.path, "-f", "-qq", "-xx", "-s", "4096", "-e",
+                                        "trace=write",        "-o", trace};
     command.insert(command.end(), options.begin(), options.end());
     command.emplace_back("--");
-    const auto program = target.command();
+    const auto program = programUnderTest.command();
     command.insert(command.end(), program.begin(), program.end());
     return command;
 }
@@ -165,10 +162,11 @@ std::vector<Write> tracedWrites(const std::string &trace)
 
 std::vector<Write> reportWrites(const std::string &out)
 {
+    const auto lines = splitLines(out, "\n");
     std::vector<Write> writes;
-    for (const auto &line : splitLines(out, "\n")) {
-        writes.push_back({"stdout", line + "\n"});
-    }
+    std::transform(lines.begin(), lines.end(), std::back_inserter(writes), [](const std::string &line) {
+        return Write{"stdout", line + "\n"};
+    });
     return writes;
 }
 

@@ -1,8 +1,9 @@
-// What every test of the program shares: the program under test and the tools
-// the tests use, set from the command line, and what a correct run looks like.
+// What the tests of the program share: what a correct run looks like, how a
+// run is traced, and what a delivered binary must be.
 #pragma once
 
-#include "process.h"
+#include "support/process.h"
+#include "support/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +12,12 @@
 #include <string>
 #include <vector>
 
-// One build of the program, and how to start it.
-struct Program {
-    std::string path;
-    std::vector<std::string> launcher; // words put before the program, e.g. wine
-    bool windows = false;
-
-    [[nodiscard]] std::vector<std::string> command(const std::vector<std::string> &arguments = {}) const;
-    // Text mode on Windows turns each end of line into CR LF.
-    [[nodiscard]] std::string lineEnd() const { return windows ? "\r\n" : "\n"; }
-};
-
-struct Tools {
-    std::string strace = "strace"; // empty where there is none
-    // Off under a sanitizer or valgrind, whose own system calls would fill
-    // a trace: the program then runs untraced.
-    bool traceWrites = true;
-    std::string tmux = "tmux";
-    std::string objdump = "objdump";
-    std::string windowsObjdump = "i686-w64-mingw32-objdump";
-    std::string valgrind;          // set only where the program is a valgrind build
-    std::vector<std::string> wine; // the words that run a Windows program
-    std::string packages;          // the directory that holds the packages
-    std::string build;             // the build tree that made them
-    std::string source;            // and its sources
-};
-
-// Set by the tests' main from its arguments.
-extern Program target;
-extern Tools tools;
-
 extern const char *const kTitle;
+
+// Marks the running case skipped, with the reason, where whatIsMissing()
+// has one; the case then returns at once:
+//     if (skippedFor({&settings.tmux})) { return; }
+bool skippedFor(std::initializer_list<const Tool *> tools = {});
 
 // Names each case of a table of cases after its `name` field.
 struct CaseName {
@@ -72,10 +48,11 @@ struct Write {
 };
 void PrintTo(const Write &write, std::ostream *out);
 
-// Whether runs are traced: there is an strace, and the build allows it.
-bool tracingWrites();
+// strace, for a case that traces its runs, in a build whose runs can be
+// traced; nothing in the others, whose cases run untraced.
+const Tool *tracerNeeded();
 // The program's command under strace, writing its trace to `trace`, with
-// strace's `options` besides; the plain command where writes are not traced.
+// strace's `options` besides; the plain command in a build run untraced.
 std::vector<std::string> tracedCommand(const std::string &trace,
                                        const std::vector<std::string> &options = {});
 std::vector<Write> tracedWrites(const std::string &trace);

@@ -1,0 +1,92 @@
+// The tests' entry point: GoogleTest's options, then which program to test
+// and where the tools are.
+#include "support/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+
+#ifndef STATIC_ARRAY_PROGRAM
+#error "STATIC_ARRAY_PROGRAM names the program that the tests run"
+#endif
+
+Program programUnderTest{STATIC_ARRAY_PROGRAM, {}, false};
+Settings settings;
+
+std::vector<std::string> Program::command(const std::vector<std::string> &arguments) const
+{
+    std::vector<std::string> words = launcher;
+    words.push_back(path);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+std::string whatIsMissing(std::initializer_list<const Tool *> tools)
+{
+    if (programUnderTest.path.empty()) {
+        return programUnderTest.windows
+                   ? "the Windows program was not built, for want of its cross toolchain; install it with: " +
+                         std::string(settings.windowsObjdump.install)
+                   : "no program to test";
+    }
+    const Tool *runner = programUnderTest.runner;
+    if (runner != nullptr && runner->path.empty()) {
+        return std::string(runner->name) + " not found; install it with: " + runner->install;
+    }
+    for (const Tool *tool : tools) {
+        if (tool != nullptr && tool->path.empty()) {
+            return std::string(tool->name) + " not found; install it with: " + tool->install;
+        }
+    }
+    return "";
+}
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const std::map<std::string, std::string *> paths = {{"--program", &programUnderTest.path},
+                                                        {"--strace", &settings.strace.path},
+                                                        {"--tmux", &settings.tmux.path},
+                                                        {"--clang", &settings.clang.path},
+                                                        {"--objdump", &settings.objdump.path},
+                                                        {"--windows-objdump", &settings.windowsObjdump.path},
+                                                        {"--wine", &settings.wine.path},
+                                                        {"--wine-run", &settings.wineRun},
+                                                        {"--valgrind", &settings.valgrind.path},
+                                                        {"--packages", &settings.packages},
+                                                        {"--build", &settings.build},
+                                                        {"--source", &settings.source}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
+        if (argument == "--windows") {
+            programUnderTest.windows = true;
+        } else if (argument == "--untraced") {
+            settings.traceable = false;
+        } else if (argument == "--memcheck") {
+            settings.memcheck = true;
+        } else if (equals != std::string::npos && paths.count(name) != 0) {
+            *paths.at(name) = value;
+        } else {
+            std::cerr << "unknown argument: " << argument << "\nusage: " << argv[0]
+                      << " [gtest options] [--windows] [--untraced] [--memcheck]";
+            for (const auto &path : paths) {
+                std::cerr << " [" << path.first << "=PATH]";
+            }
+            std::cerr << "\n";
+            return 2;
+        }
+    }
+    if (programUnderTest.windows) {
+        programUnderTest.launcher = settings.wineCommand();
+        programUnderTest.runner = &settings.wine;
+    } else if (settings.memcheck) {
+        programUnderTest.launcher = settings.memcheckCommand();
+        programUnderTest.runner = &settings.valgrind;
+    }
+    return RUN_ALL_TESTS();
+}
