@@ -2,28 +2,14 @@
 // run, which every call refills.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// The program's own headers first, so that renaming its entry point below
-// touches nothing but main.cpp.
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <iostream>
-#include <system_error>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#define main staticArrayMain
-#include "main.cpp"
-#undef main
+// The lesson's function, from main.cpp built into this program with its
+// main renamed, so that an edit of main.cpp compiles it again but not this.
+int *getRandom();
 
 namespace {
 
