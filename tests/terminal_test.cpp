@@ -9,7 +9,6 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -412,10 +411,14 @@ TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
 // valgrind's summary of a run: "N allocs, N frees, N bytes allocated".
 std::string heapUsage(const std::string &log)
 {
-    static const std::regex usage(R"(total heap usage: ([^\n]*))");
-    std::smatch match;
     const std::string text = readFile(log);
-    return std::regex_search(text, match, usage) ? match[1].str() : "no heap summary in:\n" + text;
+    const std::string label = "total heap usage: ";
+    const std::size_t start = text.find(label);
+    if (start == std::string::npos) {
+        return "no heap summary in:\n" + text;
+    }
+    const std::size_t from = start + label.size();
+    return text.substr(from, text.find('\n', from) - from);
 }
 
 // Only where the program is a valgrind build, which counts its allocations.
