@@ -27,13 +27,16 @@ static_array_tests(packages package EXCLUDE ${package_exclude}
     PROPERTIES TIMEOUT 600)
 
 # The rebuild elsewhere runs beside the making of this tree's packages, and
-# the case that compares the two waits for both.
-static_array_case_property(packages_package_tests FIXTURES_REQUIRED packages wine)
+# the case that compares the two waits for both. It is the longest case, so
+# it starts first.
 set(rebuild packages.Reproducible.TheWorkflowRunsInACopyAtAnotherPath)
 set(compare packages.Reproducible.TheCopyMakesTheSameBytes)
-file(APPEND ${case_properties} "list(FIND packages_package_tests ${rebuild} at)
+file(APPEND ${case_properties} "set(after_make \${packages_package_tests})
+list(REMOVE_ITEM after_make ${rebuild})
+set_tests_properties(\${after_make} PROPERTIES FIXTURES_REQUIRED \"packages;wine\")
+list(FIND packages_package_tests ${rebuild} at)
 if(NOT at EQUAL -1)
-    set_tests_properties(${rebuild} PROPERTIES FIXTURES_SETUP reproduced FIXTURES_REQUIRED \"\")
+    set_tests_properties(${rebuild} PROPERTIES FIXTURES_SETUP reproduced COST 1000)
     set_tests_properties(${compare} PROPERTIES FIXTURES_REQUIRED \"packages;reproduced\")
 endif()
 ")

@@ -19,11 +19,18 @@ configure_file(scripts/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(wine_run ${CMAKE_BINARY_DIR}/wine-run)
 
-# The prefix is made once per build tree; one server stays up while the tests
-# run, so that each run of the program starts in a blink.
+# The prefix is made once per build tree, while the rest builds; one server
+# stays up while the tests run, so that each run of the program starts in a
+# blink.
 if(WINE)
     get_filename_component(wine_bin ${WINE} DIRECTORY)
     find_program(WINESERVER wineserver HINTS ${wine_bin} REQUIRED)
+    add_custom_command(OUTPUT ${WINE_PREFIX}/system.reg
+        COMMAND ${wine_run} ${CMAKE_COMMAND} -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-wine-prefix.cmake
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.in
+        COMMENT "Making the tests' Wine prefix")
+    add_custom_target(wine-prefix ALL DEPENDS ${WINE_PREFIX}/system.reg)
     add_test(NAME windows.start-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
         -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-wine.cmake)
