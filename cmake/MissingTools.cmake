@@ -21,6 +21,7 @@ function(static_array_report_missing)
     if(NOT missing)
         return()
     endif()
+    list(REMOVE_DUPLICATES missing) # a tool looked for in two places
     get_property(packages GLOBAL PROPERTY static_array_missing_packages)
     list(REMOVE_DUPLICATES packages)
     set(install "apt-get install ${packages}")

@@ -28,45 +28,46 @@ static_array_native_tests(memcheck UNTRACED MEMCHECK
     EXCLUDE "Report.IsTheSameForTwoRunsInOneClockSecond"
     ARGS --program=${CMAKE_BINARY_DIR}/memcheck/static-array --memcheck --valgrind=${VALGRIND})
 
-# A check that is one command of a tool, with a line to print when it fails
-# (ON_FAILURE). Where the tool is missing, the check is still listed, and
-# skips itself saying what to install.
-function(static_array_tool_check name tool package)
+# A check that is one command of a tool, found as static_array_find_tool
+# finds it into `variable`, with a line to print when it fails (ON_FAILURE).
+# Where the tool is missing, the check is still listed, and skips itself
+# saying what to install.
+function(static_array_tool_check name variable tool package)
     cmake_parse_arguments(arg "" "ON_FAILURE" "COMMAND" ${ARGN})
-    find_program(tool_path ${tool} NO_CACHE)
-    if(tool_path AND arg_ON_FAILURE)
+    static_array_find_tool(${variable} ${tool} "${package}")
+    if(${variable} AND arg_ON_FAILURE)
         add_test(NAME ${name}
-            COMMAND sh -c "\"$0\" \"$@\" || { echo \"${arg_ON_FAILURE}\"; exit 1; }" ${tool_path} ${arg_COMMAND})
-    elseif(tool_path)
-        add_test(NAME ${name} COMMAND ${tool_path} ${arg_COMMAND})
+            COMMAND sh -c "\"$0\" \"$@\" || { echo \"${arg_ON_FAILURE}\"; exit 1; }" ${${variable}} ${arg_COMMAND})
+    elseif(${variable})
+        add_test(NAME ${name} COMMAND ${${variable}} ${arg_COMMAND})
     else()
-        static_array_missing(${tool} ${package})
+        string(REPLACE ";" " " package "${package}")
         add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${tool} not found; install it with: apt-get install ${package}")
         set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "not found; install it with")
     endif()
     set_tests_properties(${name} PROPERTIES LABELS lint)
-    set(${tool}_path "${tool_path}" PARENT_SCOPE)
+    set(${variable} "${${variable}}" PARENT_SCOPE)
 endfunction()
 
 # main.cpp alone, as a learner compiles it, with each compiler's strict warnings.
 set(strict -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
-static_array_tool_check(warnings.g++ g++ g++
+static_array_tool_check(warnings.g++ GXX g++ g++
     COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-g++.o)
-static_array_tool_check(warnings.clang++ clang++ clang
+static_array_tool_check(warnings.clang++ CLANGXX clang++ "clang;libclang-rt-14-dev;llvm-14"
     COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-clang++.o)
 
 # GoogleTest hands each case's record to its test through GetParam(), which
 # cppcheck does not follow, so it takes their fields for unused.
-static_array_tool_check(lint.cppcheck cppcheck cppcheck
+static_array_tool_check(lint.cppcheck CPPCHECK cppcheck cppcheck
     COMMAND --quiet --error-exitcode=1 --inline-suppr --std=c++17
         --enable=warning,style,performance,portability --library=googletest
         --suppress=missingIncludeSystem --suppress=unusedStructMember:${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
         -I ${PROJECT_SOURCE_DIR} -I ${CMAKE_CURRENT_SOURCE_DIR} ${translation_units})
 
 # A finding says how to mend it, not only where it is.
-static_array_tool_check(lint.clang-format clang-format clang-format
+static_array_tool_check(lint.clang-format CLANG_FORMAT clang-format clang-format
     COMMAND --dry-run --Werror ${formatted}
     ON_FAILURE "To fix: cmake --build ${CMAKE_BINARY_DIR} --target format")
-if(clang-format_path)
-    add_custom_target(format COMMAND ${clang-format_path} -i ${formatted} COMMENT "Formatting the sources in place")
+if(CLANG_FORMAT)
+    add_custom_target(format COMMAND ${CLANG_FORMAT} -i ${formatted} COMMENT "Formatting the sources in place")
 endif()

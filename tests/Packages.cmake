@@ -26,14 +26,20 @@ static_array_tests(packages package EXCLUDE ${package_exclude}
     # The rebuild elsewhere is a whole package workflow.
     PROPERTIES TIMEOUT 600)
 
-# The rebuild elsewhere runs beside the making of this tree's packages, and
-# the case that compares the two waits for both. It is the longest case, so
-# it starts first.
+# Every case waits for this tree's packages, and the zip's run for Wine too.
+# The rebuild elsewhere runs beside the making of those packages, and the
+# case that compares the two waits for both. It is the longest case, so it
+# starts first.
+set(zip_run packages.Packages/Delivery.RunsAndPrintsTheReport/windows_zip)
 set(rebuild packages.Reproducible.TheWorkflowRunsInACopyAtAnotherPath)
 set(compare packages.Reproducible.TheCopyMakesTheSameBytes)
 file(APPEND ${case_properties} "set(after_make \${packages_package_tests})
 list(REMOVE_ITEM after_make ${rebuild})
-set_tests_properties(\${after_make} PROPERTIES FIXTURES_REQUIRED \"packages;wine\")
+set_tests_properties(\${after_make} PROPERTIES FIXTURES_REQUIRED packages)
+list(FIND packages_package_tests ${zip_run} at)
+if(NOT at EQUAL -1)
+    set_tests_properties(${zip_run} PROPERTIES FIXTURES_REQUIRED \"packages;wine\")
+endif()
 list(FIND packages_package_tests ${rebuild} at)
 if(NOT at EQUAL -1)
     set_tests_properties(${rebuild} PROPERTIES FIXTURES_SETUP reproduced COST 1000)

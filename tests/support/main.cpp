@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #ifndef STATIC_ARRAY_PROGRAM
 #error "STATIC_ARRAY_PROGRAM names the program that the tests run"
@@ -31,11 +32,9 @@ std::string whatIsMissing(std::initializer_list<const Tool *> tools)
                          std::string(settings.windowsObjdump.install)
                    : "no program to test";
     }
-    const Tool *runner = programUnderTest.runner;
-    if (runner != nullptr && runner->path.empty()) {
-        return std::string(runner->name) + " not found; install it with: " + runner->install;
-    }
-    for (const Tool *tool : tools) {
+    std::vector<const Tool *> needed{programUnderTest.runner};
+    needed.insert(needed.end(), tools.begin(), tools.end());
+    for (const Tool *tool : needed) {
         if (tool != nullptr && tool->path.empty()) {
             return std::string(tool->name) + " not found; install it with: " + tool->install;
         }
