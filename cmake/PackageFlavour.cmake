@@ -28,3 +28,14 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
                     "the archives carry the build's time and cannot be rebuilt byte for byte.")
 endif()
 set(ENV{TZ} UTC)
+
+# Tar and zip record each file's owner, which is root only for root or under
+# fakeroot: anyone else's archives are not the shared bytes.
+if(CMAKE_HOST_UNIX)
+    execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT user STREQUAL "0")
+        message(WARNING "Run as user ${user}, not as root nor under fakeroot: the archives record that user as "
+                        "their files' owner, so their bytes are not everyone else's. For those: "
+                        "fakeroot cmake --workflow --preset package")
+    endif()
+endif()

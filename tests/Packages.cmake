@@ -21,25 +21,29 @@ if(NOT STATIC_ARRAY_WINDOWS)
     set(package_exclude "Packages/Delivery.*/windows_zip" "Reproducible.*")
 endif()
 static_array_tests(packages package EXCLUDE ${package_exclude}
-    ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --source=${PROJECT_SOURCE_DIR}
-         --objdump=${OBJDUMP} --windows-objdump=${MINGW_OBJDUMP} --wine-run=${wine_run} --wine=${WINE}
+    ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --objdump=${OBJDUMP} --ninja=${NINJA}
+        --gxx=${GXX} --windows-cxx=${MINGW_CXX} --windows-objdump=${MINGW_OBJDUMP} --wine-run=${wine_run}
+        --wine=${WINE}
     # The rebuild elsewhere is a whole package workflow.
     PROPERTIES TIMEOUT 600)
 
-# Every case waits for this tree's packages, and the zip's run for Wine too.
+# Every case waits for this tree's packages, and the zip's runs for Wine too.
 # The rebuild elsewhere runs beside the making of those packages, and the
 # case that compares the two waits for both. It is the longest case, so it
 # starts first.
-set(zip_run packages.Packages/Delivery.RunsAndPrintsTheReport/windows_zip)
+set(zip_runs packages.Packages/Delivery.RunsAndPrintsTheReport/windows_zip
+    packages.Packages/Delivery.HoldsASourceThatBuildsByHand/windows_zip)
 set(rebuild packages.Reproducible.TheWorkflowRunsInACopyAtAnotherPath)
 set(compare packages.Reproducible.TheCopyMakesTheSameBytes)
 file(APPEND ${case_properties} "set(after_make \${packages_package_tests})
 list(REMOVE_ITEM after_make ${rebuild})
 set_tests_properties(\${after_make} PROPERTIES FIXTURES_REQUIRED packages)
-list(FIND packages_package_tests ${zip_run} at)
-if(NOT at EQUAL -1)
-    set_tests_properties(${zip_run} PROPERTIES FIXTURES_REQUIRED \"packages;wine\")
-endif()
+foreach(zip_run ${zip_runs})
+    list(FIND packages_package_tests \${zip_run} at)
+    if(NOT at EQUAL -1)
+        set_tests_properties(\${zip_run} PROPERTIES FIXTURES_REQUIRED \"packages;wine\")
+    endif()
+endforeach()
 list(FIND packages_package_tests ${rebuild} at)
 if(NOT at EQUAL -1)
     set_tests_properties(${rebuild} PROPERTIES FIXTURES_SETUP reproduced COST 1000)

@@ -1,17 +1,14 @@
 # The home target, the 32-bit x86 Windows console program, put through the
-# same report cases under Wine. Without its toolchain or Wine, the cases are
-# listed still and skip themselves.
+# same report cases under Wine, and through the report script. Without its
+# toolchain or Wine, the cases are listed still and skip themselves.
 if(NOT STATIC_ARRAY_WINDOWS)
     return() # switched off on purpose
 endif()
 if(STATIC_ARRAY_WINDOWS_DIR)
     set(windows_program ${STATIC_ARRAY_WINDOWS_DIR}/static-array.exe)
-    static_array_find_tool(MINGW_OBJDUMP i686-w64-mingw32-objdump g++-mingw-w64-i686)
 else() # the top tree has said that the toolchain is missing
     set(windows_program "")
-    set(MINGW_OBJDUMP "")
 endif()
-static_array_find_tool(WINE wine "wine;wine32")
 
 # Wine runs against a prefix of this build tree's own, quietly and with no display.
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
@@ -38,6 +35,12 @@ if(WINE)
         -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-wine.cmake)
     set_tests_properties(windows.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
     set_tests_properties(windows.stop-wine PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
+    if(windows_program)
+        # The Microsoft C runtime's RAND_MAX.
+        add_test(NAME windows.report-script COMMAND ${CMAKE_COMMAND} "-DLAUNCHER=${wine_run};${WINE}"
+            -DPROGRAM=${windows_program} -DRAND_MAX=32767 -P ${check_report})
+        set_tests_properties(windows.report-script PROPERTIES FIXTURES_REQUIRED wine LABELS "windows;report")
+    endif()
 endif()
 
 set(windows_args --windows --program=${windows_program} --windows-objdump=${MINGW_OBJDUMP}

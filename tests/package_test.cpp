@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -87,6 +88,7 @@ struct DeliveryCase {
     bool windows;
     const Tool *objdump;  // reads its binary
     const Tool *launcher; // runs it, where it needs one
+    friend void PrintTo(const DeliveryCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class Delivery : public testing::TestWithParam<DeliveryCase> {
@@ -121,7 +123,7 @@ TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
     }
     const fs::path tree = deliver();
     const fs::path documents(delivery.documents);
-    const auto documentNames = {"README.md", "LICENSE", "main.cpp"};
+    const auto documentNames = {"README.md", "LICENSE", "main.cpp", "terminal_title.h"};
     std::set<std::string> expected{delivery.program};
     for (const char *document : documentNames) {
         expected.insert((documents / document).generic_string());
@@ -162,6 +164,31 @@ TEST_P(Delivery, RunsAndPrintsTheReport)
     EXPECT_TRUE(reportsCorrectly(program(deliver())));
 }
 
+// The lesson's source, where a package is unpacked or installed, builds as
+// the README's by-hand lines build it, into a program that reports. On
+// Windows main.cpp needs nothing beside it, so it is built alone.
+TEST_P(Delivery, HoldsASourceThatBuildsByHand)
+{
+    const DeliveryCase &delivery = GetParam();
+    const Tool *compiler = delivery.windows ? &settings.windowsCxx : &settings.gxx;
+    if (skippedFor({compiler, delivery.launcher})) {
+        return;
+    }
+    const fs::path documents = deliver() / delivery.documents;
+    fs::path folder = documents;
+    std::vector<std::string> command = {compiler->path, "-std=c++17", "main.cpp", "-o", "static-array"};
+    if (delivery.windows) {
+        folder = scratchDirectory();
+        fs::copy_file(documents / "main.cpp", folder / "main.cpp");
+        command = {compiler->path, "-std=c++17", "-static", "main.cpp", "-o", "static-array.exe"};
+    }
+    const Outcome built = run(command, folder.string());
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_TRUE(reportsCorrectly(
+        Program{(folder / command.back()).string(),
+                delivery.windows ? settings.wineCommand() : std::vector<std::string>{}, delivery.windows}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Packages, Delivery,
     testing::Values(DeliveryCase{"linux_tarball", kLinuxArchive, topOf(kLinuxArchive) + "/bin/static-array",
@@ -182,7 +209,7 @@ fs::path reproduced()
 
 TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPath)
 {
-    if (skippedFor({&settings.windowsObjdump})) {
+    if (skippedFor({&settings.windowsObjdump, &settings.ninja})) {
         return;
     }
     fs::remove_all(reproduced().parent_path());
@@ -195,7 +222,7 @@ TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPath)
 
 TEST(Reproducible, TheCopyMakesTheSameBytes)
 {
-    if (skippedFor({&settings.windowsObjdump})) {
+    if (skippedFor({&settings.windowsObjdump, &settings.ninja})) {
         return;
     }
     for (const std::string &file : {kLinuxArchive, kWindowsArchive, std::string("SHA256SUMS")}) {

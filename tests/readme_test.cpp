@@ -2,92 +2,28 @@
 // runtimes draw for the seconds they name, and each experiment, run as the
 // README gives it, prints the lines that the README quotes.
 #include "support/checks.h"
+#include "support/readme.h"
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
+#include <iterator>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The README as a learner reads it: headings, paragraphs and code blocks.
-struct Piece {
-    enum Kind { Heading, Paragraph, Code } kind;
-    std::string text;      // a paragraph's lines joined by spaces; a block's lines
-    std::string language;  // of a code block, as after its opening ```
-    std::size_t level = 0; // of a heading
-};
-
-std::vector<Piece> readme()
-{
-    std::istringstream lines(readFile(settings.source + "/README.md"));
-    std::vector<Piece> pieces;
-    bool inCode = false;
-    bool inParagraph = false;
-    for (std::string line; std::getline(lines, line);) {
-        const bool fence = line.rfind("```", 0) == 0;
-        if (inCode) {
-            if (fence) {
-                inCode = false;
-            } else {
-                pieces.back().text += line + "\n";
-            }
-            continue;
-        }
-        const std::size_t hashes = line.find_first_not_of('#');
-        if (fence) {
-            pieces.push_back({Piece::Code, "", line.substr(3), 0});
-            inCode = true;
-        } else if (hashes != 0 && hashes != std::string::npos && line[hashes] == ' ') {
-            pieces.push_back({Piece::Heading, line.substr(hashes + 1), "", hashes});
-        } else if (line.empty()) {
-            inParagraph = false;
-            continue;
-        } else if (inParagraph) {
-            pieces.back().text += " " + line;
-        } else {
-            pieces.push_back({Piece::Paragraph, line, "", 0});
-            inParagraph = true;
-            continue;
-        }
-        inParagraph = false;
-    }
-    return pieces;
-}
-
-// The code blocks under the first heading that starts with `heading`, up to
-// the next heading of the same or a higher level.
-std::vector<Piece> codeUnder(const std::string &heading)
-{
-    const std::vector<Piece> pieces = readme();
-    auto piece = std::find_if(pieces.begin(), pieces.end(), [&heading](const Piece &candidate) {
-        return candidate.kind == Piece::Heading && candidate.text.rfind(heading, 0) == 0;
-    });
-    if (piece == pieces.end()) {
-        return {};
-    }
-    const std::size_t level = piece->level;
-    std::vector<Piece> blocks;
-    for (++piece; piece != pieces.end() && !(piece->kind == Piece::Heading && piece->level <= level);
-         ++piece) {
-        if (piece->kind == Piece::Code) {
-            blocks.push_back(*piece);
-        }
-    }
-    return blocks;
-}
-
 struct SampleCase {
     const char *name;
     const char *opening; // of the paragraph that introduces the sample
     bool windows;
+    friend void PrintTo(const SampleCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class Sample : public testing::TestWithParam<SampleCase> {};
@@ -122,100 +58,12 @@ INSTANTIATE_TEST_SUITE_P(WhatItPrints, Sample,
                                          SampleCase{"windows", "The Windows program", true}),
                          CaseName());
 
-// A printed or quoted line with only what differs from machine to machine and
-// run to run blanked: addresses, process ids, values read through p and
-// directories. Exit statuses, lines and columns, counts, sizes and every word
-// stay as they are. White space is folded.
-std::string blanked(const std::string &line)
-{
-    static const std::vector<std::pair<std::regex, std::string>> varying = {
-        {std::regex(R"(0x[0-9a-f]+)"), "0x?"},
-        {std::regex(R"(\b[0-9a-f]{16}\b)"), "?"}, // nm's addresses
-        {std::regex(R"(==[0-9]+==)"), "==?=="},   // AddressSanitizer's process id
-        {std::regex(R"((\*\(p \+ [0-9]+\) : )-?[0-9]+)"), "$1?"},
-        {std::regex(R"((?:/[^/\s]+)+/)"), ".../"},
-        {std::regex(R"(\s+)"), " "},
-    };
-    std::string text = line;
-    for (const auto &[pattern, blank] : varying) {
-        text = std::regex_replace(text, pattern, blank);
-    }
-    const std::size_t first = text.find_first_not_of(' ');
-    const std::size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
-
-// Whether a printed line is what a quoted line shows: the same, or, where the
-// quote ends in " ...", a line that the quote begins.
-bool shows(const std::string &quoted, const std::string &printed)
-{
-    const std::string cut = " ...";
-    if (quoted.size() > cut.size() && quoted.compare(quoted.size() - cut.size(), cut.size(), cut) == 0) {
-        return printed.rfind(quoted.substr(0, quoted.size() - cut.size()), 0) == 0;
-    }
-    return printed == quoted;
-}
-
-// Whether the quoted lines are the printed lines, in order, where a quoted
-// "..." stands for any number of printed lines. The search goes back to the
-// last "..." whenever a line does not match, as a glob match does with *.
-bool quotedIn(const std::vector<std::string> &quoted, const std::vector<std::string> &printed)
-{
-    const std::size_t none = std::string::npos;
-    std::size_t q = 0;
-    std::size_t p = 0;
-    std::size_t gap = none; // the last "..." passed
-    std::size_t resume = 0; // the printed line that it stands for up to
-    while (p < printed.size()) {
-        if (q < quoted.size() && quoted[q] == "...") {
-            gap = q++;
-            resume = p;
-        } else if (q < quoted.size() && shows(quoted[q], printed[p])) {
-            ++q;
-            ++p;
-        } else if (gap != none) {
-            q = gap + 1;
-            p = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (q < quoted.size() && quoted[q] == "...") {
-        ++q;
-    }
-    return q == quoted.size();
-}
-
-// The README's text block `quoted` is what was `printed`, but for what blanked() blanks.
-testing::AssertionResult quotes(const std::string &quoted, const std::string &printed)
-{
-    const auto lines = [](const std::string &text) {
-        std::vector<std::string> result = splitLines(text, "\n");
-        std::transform(result.begin(), result.end(), result.begin(), blanked);
-        return result;
-    };
-    const std::vector<std::string> quotedLines = lines(quoted);
-    const std::vector<std::string> printedLines = lines(printed);
-    if (quotedIn(quotedLines, printedLines)) {
-        return testing::AssertionSuccess();
-    }
-    testing::AssertionResult failure = testing::AssertionFailure();
-    failure << "the README quotes, less what may differ:\n";
-    for (const auto &line : quotedLines) {
-        failure << "  " << line << "\n";
-    }
-    failure << "which is not, in that order, what was printed, less the same:\n";
-    for (const auto &line : printedLines) {
-        failure << "  " << line << "\n";
-    }
-    return failure;
-}
-
 struct QuoteCase {
     const char *name;
     const char *quoted;
     const char *printed;
     bool matches;
+    friend void PrintTo(const QuoteCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class Quote : public testing::TestWithParam<QuoteCase> {};
@@ -265,6 +113,7 @@ struct ExperimentCase {
     const char *name;
     const char *heading;
     const Tool *needs; // besides the shell and the program
+    friend void PrintTo(const ExperimentCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class Experiment : public testing::TestWithParam<ExperimentCase> {};
@@ -309,5 +158,39 @@ INSTANTIATE_TEST_SUITE_P(
                     ExperimentCase{"without_static", "Take `static` away", &settings.clang},
                     ExperimentCase{"one_write_per_line", "One write per line", &settings.strace}),
     CaseName());
+
+// The README's cl line, read by clang-cl as cl would read it: every flag
+// known, and the program C++17, with exceptions and the static runtime, as
+// the presets build it.
+TEST(ClLine, BuildsWhatThePresetsBuild)
+{
+    if (skippedFor({&settings.clangCl})) {
+        return;
+    }
+    std::vector<std::string> words;
+    for (const Piece &piece : readme()) {
+        std::istringstream lines(piece.kind == Piece::Code ? piece.text : "");
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("cl ", 0) == 0) {
+                std::istringstream split(line.substr(3));
+                words.assign(std::istream_iterator<std::string>(split), {});
+            }
+        }
+    }
+    ASSERT_FALSE(words.empty()) << "no code block of the README has a line that starts with \"cl \"";
+
+    Invocation run;
+    run.command = {settings.clangCl.path, "--target=i686-pc-windows-msvc", "-###"};
+    run.command.insert(run.command.end(), words.begin(), words.end());
+    run.directory = settings.source;
+    const Outcome outcome = execute(run);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.find("warning:"), std::string::npos) << outcome.err;
+    for (const char *meaning : {"\"-std=c++17\"", "\"-fcxx-exceptions\"", "\"--dependent-lib=libcmt\"",
+                                "\"-D_MT\"", "\"i686-pc-windows-msvc"}) {
+        EXPECT_NE(outcome.err.find(meaning), std::string::npos) << "no " << meaning << " in:\n"
+                                                                << outcome.err;
+    }
+}
 
 } // namespace

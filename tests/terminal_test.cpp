@@ -1,182 +1,32 @@
 // The program in a real terminal: the title it sends, when it sends none,
-// and how it behaves as a job of an interactive shell.
+// how it behaves as a job of an interactive shell, and what it does with a
+// terminal that takes only part of the title and then stalls.
 #include "support/checks.h"
+#include "support/pty.h"
+#include "support/tmux.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-const char *const kShellTitle = "the shell's own title";
-
-// Typed after a run in a shell: tmux reads what a pane writes in order, so
-// once this shows, it has read all that came before it, titles included.
-const char *const kShowEnd = "printf '%s-%s\\n' output ends";
-
-// A private tmux server gives the program a real terminal, and tells us the
-// title that the terminal received.
-class TmuxServer {
-  public:
-    TmuxServer() : directory_(scratchDirectory())
-    {
-        std::ofstream(directory_ + "/tmux.conf") << "set -g remain-on-exit on\n";
-        socket_ = "static-array-test-" + std::to_string(getpid()) + "-" +
-                  directory_.substr(directory_.rfind('/') + 1);
-    }
-    ~TmuxServer() { static_cast<void>(tmux({"kill-server"})); }
-    TmuxServer(const TmuxServer &) = delete;
-    TmuxServer &operator=(const TmuxServer &) = delete;
-
-    [[nodiscard]] Outcome tmux(const std::vector<std::string> &arguments) const
-    {
-        Invocation run;
-        run.command = {settings.tmux.path, "-L", socket_, "-f", directory_ + "/tmux.conf"};
-        run.command.insert(run.command.end(), arguments.begin(), arguments.end());
-        run.environment = {"TMUX="};
-        return execute(run);
-    }
-
-    // Starts `shellCommand` in the one pane of this server.
-    [[nodiscard]] bool start(const std::string &shellCommand) const
-    {
-        return tmux({"new-session", "-d", "-s", "report", "-x", "80", "-y", "24", shellCommand}).status == 0;
-    }
-
-    // An interactive shell in the pane, which has set a title of its own.
-    [[nodiscard]] bool startShell() const
-    {
-        return start("env HISTFILE=/dev/null bash --norc --noprofile -i") &&
-               type("printf '\\033]0;%s\\a' " + shellQuote(kShellTitle));
-    }
-
-    // Runs `shellCommand` in the pane and waits until it has ended.
-    [[nodiscard]] bool runInPane(const std::string &shellCommand) const
-    {
-        return start(shellCommand) && waitFor([this]() { return query("#{pane_dead}") == "1"; });
-    }
-
-    // Types `line` at the pane's prompt, as a person would, and presses Enter.
-    [[nodiscard]] bool type(const std::string &line) const
-    {
-        return tmux({"send-keys", "-t", "report", "-l", line}).status == 0 &&
-               tmux({"send-keys", "-t", "report", "Enter"}).status == 0;
-    }
-
-    // Presses keys in the pane, named as tmux names them ("C-s").
-    [[nodiscard]] bool keys(const std::string &names) const
-    {
-        return tmux({"send-keys", "-t", "report", names}).status == 0;
-    }
-
-    [[nodiscard]] std::string query(const std::string &format) const
-    {
-        std::string value = tmux({"display-message", "-p", "-t", "report", format}).out;
-        while (!value.empty() && value.back() == '\n') {
-            value.pop_back();
-        }
-        return value;
-    }
-
-    // Until what kShowEnd prints is on the screen.
-    [[nodiscard]] bool waitForEnd() const
-    {
-        return waitFor([this]() { return screen().find("output-ends") != std::string::npos; });
-    }
-
-    [[nodiscard]] std::string screen() const { return tmux({"capture-pane", "-p", "-t", "report"}).out; }
-
-    [[nodiscard]] const std::string &directory() const { return directory_; }
-
-    template <typename Condition> static bool waitFor(Condition done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-  private:
-    std::string directory_;
-    std::string socket_;
-};
-
-// The files one run in a pane leaves behind.
-struct PaneRun {
-    explicit PaneRun(const TmuxServer &server)
-        : out(server.directory() + "/stdout"), err(server.directory() + "/stderr"),
-          trace(server.directory() + "/trace"), status(server.directory() + "/status")
-    {
-    }
-
-    // A command line for the shell, with its errors in this run's file.
-    [[nodiscard]] std::string toTheTerminal(const std::vector<std::string> &words) const
-    {
-        std::string command;
-        for (const auto &word : words) {
-            command += shellQuote(word) + " ";
-        }
-        return command + "2>" + shellQuote(err);
-    }
-
-    // A command line for the shell, with its output in this run's files.
-    [[nodiscard]] std::string redirected(const std::vector<std::string> &words) const
-    {
-        return toTheTerminal(words) + " >" + shellQuote(out);
-    }
-
-    // The program, traced where the build allows it, with its output in files.
-    [[nodiscard]] std::string redirectedCommand() const { return redirected(tracedCommand(trace)); }
-
-    [[nodiscard]] std::string recordStatus() const { return "echo $? >" + shellQuote(status); }
-
-    // Until the shell has written the status that recordStatus() records.
-    [[nodiscard]] bool waitForStatus() const
-    {
-        return TmuxServer::waitFor([this]() {
-            const std::string written = readFile(status);
-            return !written.empty() && written.back() == '\n';
-        });
-    }
-
-    // The report is exact and, under strace, the program wrote nothing but the
-    // report and, first, the title when `titled`.
-    void expectReport(std::time_t started, std::time_t finished, bool titled) const
-    {
-        EXPECT_EQ(readFile(status), "0\n");
-        const std::string report = readFile(out);
-        EXPECT_TRUE(isReport(programUnderTest, report, started, finished));
-        EXPECT_EQ(readFile(err), "");
-        std::vector<Write> expected = reportWrites(report);
-        if (titled) {
-            expected.insert(expected.begin(), Write{"elsewhere", std::string("\033]0;") + kTitle + "\a"});
-        }
-        if (settings.traceable) {
-            EXPECT_EQ(tracedWrites(trace), expected);
-        }
-    }
-
-    std::string out;
-    std::string err;
-    std::string trace;
-    std::string status;
-};
-
 struct TerminalCase {
     const char *name;
     const char *environment; // env(1) arguments for the program
     bool titled;
+    friend void PrintTo(const TerminalCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class Terminal : public testing::TestWithParam<TerminalCase> {};
@@ -197,15 +47,16 @@ TEST_P(Terminal, GetsTheTitleBeforeTheReportOnlyWhenItCanShowOne)
 
     run.expectReport(started, finished, GetParam().titled);
     if (GetParam().titled) {
-        EXPECT_EQ(server.query("#{pane_title}"), kTitle);
+        EXPECT_EQ(server.query("#{pane_title}"), settings.title);
     } else {
-        EXPECT_NE(server.query("#{pane_title}"), kTitle);
+        EXPECT_NE(server.query("#{pane_title}"), settings.title);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tmux, Terminal,
                          testing::Values(TerminalCase{"term_set", "", true},
                                          TerminalCase{"term_dumb", "TERM=dumb", false},
+                                         TerminalCase{"term_empty", "TERM=", false},
                                          TerminalCase{"term_unset", "-u TERM", false}),
                          CaseName());
 
@@ -213,6 +64,7 @@ struct JobCase {
     const char *name;
     const char *stty; // the terminal's setting for background output
     bool background;
+    friend void PrintTo(const JobCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class Job : public testing::TestWithParam<JobCase> {};
@@ -241,7 +93,7 @@ TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
 
     EXPECT_EQ(server.screen().find("Stopped"), std::string::npos) << server.screen();
     run.expectReport(started, finished, !GetParam().background);
-    EXPECT_EQ(server.query("#{pane_title}"), GetParam().background ? kShellTitle : kTitle);
+    EXPECT_EQ(server.query("#{pane_title}"), GetParam().background ? kShellTitle : settings.title);
 }
 
 INSTANTIATE_TEST_SUITE_P(InteractiveShell, Job,
@@ -279,11 +131,10 @@ TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
     ASSERT_TRUE(server.type("stty ixon -ixany; : >" + shellQuote(waiting) + "; until [ -e " + shellQuote(go) +
                             " ]; do sleep 0.01; done; " + run.redirectedCommand() + "; " +
                             run.recordStatus() + "; echo resumed"));
-    ASSERT_TRUE(TmuxServer::waitFor([&waiting]() { return access(waiting.c_str(), F_OK) == 0; }));
+    ASSERT_TRUE(waitFor([&waiting]() { return access(waiting.c_str(), F_OK) == 0; }));
     const std::string tty = server.query("#{pane_tty}");
     ASSERT_TRUE(server.keys("C-s"));
-    ASSERT_TRUE(TmuxServer::waitFor([&tty]() { return outputPaused(tty); }))
-        << "Ctrl-S did not pause " << tty;
+    ASSERT_TRUE(waitFor([&tty]() { return outputPaused(tty); })) << "Ctrl-S did not pause " << tty;
 
     const std::time_t started = secondBeforeARun();
     std::ofstream(go).close();
@@ -295,14 +146,14 @@ TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
     EXPECT_TRUE(stillPaused) << "the terminal was resumed before the program finished";
 
     run.expectReport(started, finished, true); // tried, and failed at once
-    EXPECT_TRUE(TmuxServer::waitFor([&server]() {
-        return server.screen().find("resumed") != std::string::npos;
-    })) << server.screen();
+    EXPECT_TRUE(waitFor([&server]() { return server.screen().find("resumed") != std::string::npos; }))
+        << server.screen();
 }
 
 struct PartTakenCase {
     const char *name;
     bool reportToTheTerminal;
+    friend void PrintTo(const PartTakenCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class PartlyTakenTitle : public testing::TestWithParam<PartTakenCase> {};
@@ -318,8 +169,7 @@ TEST_P(PartlyTakenTitle, IsFinishedBeforeTheReportReachesTheTerminal)
     }
     const TmuxServer server;
     const PaneRun run(server);
-    const std::vector<std::string> command =
-        tracedCommand(run.trace, {"-e", "inject=write:retval=10:when=1"});
+    const std::vector<std::string> command = underStrace(run.trace, {"-e", "inject=write:retval=10:when=1"});
     const std::string line =
         "stty -opost; " +
         (GetParam().reportToTheTerminal ? run.toTheTerminal(command) : run.redirected(command)) + "; " +
@@ -331,9 +181,8 @@ TEST_P(PartlyTakenTitle, IsFinishedBeforeTheReportReachesTheTerminal)
     EXPECT_EQ(readFile(run.status), "0\n");
     EXPECT_EQ(readFile(run.err), "");
 
-    const std::string sequence = std::string("\033]0;") + kTitle + "\a";
-    const Write whole{"elsewhere", sequence};
-    const Write rest{"elsewhere", sequence.substr(10)};
+    const Write whole{"elsewhere", titleSequence()};
+    const Write rest{"elsewhere", titleSequence().substr(10)};
     const std::vector<Write> writes = tracedWrites(run.trace);
     std::vector<Write> title;
     std::string report;
@@ -357,6 +206,130 @@ TEST_P(PartlyTakenTitle, IsFinishedBeforeTheReportReachesTheTerminal)
 INSTANTIATE_TEST_SUITE_P(RawTerminal, PartlyTakenTitle,
                          testing::Values(PartTakenCase{"report_to_the_terminal", true},
                                          PartTakenCase{"report_to_a_file", false}),
+                         CaseName());
+
+// A terminal of the test's own that nobody reads for a while: it has taken
+// the first 10 bytes of the title (strace makes the write say so), and has no
+// room for the rest until the test drains it. What reached it, less the
+// filler, must be the rest of the title and then what came after.
+struct Stall {
+    RawTerminal terminal;
+    std::string trace = scratchDirectory() + "/trace";
+
+    Stall() { terminal.stall(); }
+
+    [[nodiscard]] std::vector<std::string> program(const std::string &inject = "") const
+    {
+        return underStrace(trace, {"-e", "inject=write:retval=10" + inject + ":when=1"});
+    }
+
+    [[nodiscard]] Invocation run(const std::vector<std::string> &command, Output output) const
+    {
+        Invocation invocation;
+        invocation.command = command;
+        invocation.output = output;
+        invocation.terminal = terminal.path();
+        return invocation;
+    }
+
+    // What reached the terminal after the filler, once it is drained.
+    std::string drained()
+    {
+        const std::string arrived = terminal.drain();
+        EXPECT_EQ(arrived.compare(0, terminal.filler().size(), terminal.filler()), 0) << "the filler is gone";
+        return arrived.substr(std::min(arrived.size(), terminal.filler().size()));
+    }
+
+    static std::string rest() { return titleSequence().substr(10); }
+};
+
+// Without reaping it, so that collect() still can.
+bool stillRunning(const Child &child)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+// The stall holds the rest of the title back, but not a report that cannot
+// reach the terminal: that is written in full first, and the rest at exit.
+TEST(StalledTerminal, HoldsUpTheTitleButNotAReportToAFile)
+{
+    if (skippedFor({&settings.strace})) {
+        return;
+    }
+    Stall stall;
+    const Child child = launch(stall.run(stall.program(), Output::File));
+    const std::string report = child.directory + "/stdout";
+    const bool reported = waitFor([&report]() { return splitLines(readFile(report), "\n").size() == 20; });
+    const bool waiting = stillRunning(child);
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collect(child);
+
+    EXPECT_TRUE(reported) << "the report waited for the terminal:\n" << readFile(report);
+    EXPECT_TRUE(waiting) << "the program ended before the terminal took the rest of its title";
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(arrived, Stall::rest());
+    EXPECT_TRUE(isReport(programUnderTest, outcome.out, outcome.started, outcome.finished));
+    const std::vector<Write> writes = tracedWrites(stall.trace);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), (Write{"elsewhere", Stall::rest()})) << "the rest was not written last";
+}
+
+// A pipe's reader may write to the same terminal, as `| cat` does, so the
+// rest of the title goes first, before the report reaches the pipe.
+TEST(StalledTerminal, GetsTheWholeTitleBeforeAReportThroughAPipe)
+{
+    if (skippedFor({&settings.strace})) {
+        return;
+    }
+    Stall stall;
+    std::string pipeline;
+    for (const std::string &word : stall.program()) {
+        pipeline += shellQuote(word) + " ";
+    }
+    const Child child = launch(stall.run({"sh", "-c", pipeline + "| cat"}, Output::Terminal));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collect(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(arrived.substr(0, Stall::rest().size()), Stall::rest())
+        << "the report reached the terminal inside the title:\n"
+        << testing::PrintToString(arrived);
+    EXPECT_TRUE(
+        isReport(programUnderTest, arrived.substr(Stall::rest().size()), outcome.started, outcome.finished));
+}
+
+struct EndingCase {
+    const char *name;
+    Output output;
+    friend void PrintTo(const EndingCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class EndingSignal : public testing::TestWithParam<EndingCase> {};
+
+// SIGTERM comes just as the terminal has taken part of the title (strace
+// sends it with the write). The program still ends of it, but not before it
+// has closed the title, lest the shell's next words become title text.
+TEST_P(EndingSignal, EndsTheProgramOnlyOnceTheTitleIsWhole)
+{
+    if (skippedFor({&settings.strace})) {
+        return;
+    }
+    Stall stall;
+    const Child child = launch(stall.run(stall.program(":signal=SIGTERM"), GetParam().output));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collect(child);
+
+    EXPECT_EQ(outcome.status, 128 + SIGTERM) << outcome.err;
+    EXPECT_EQ(arrived, Stall::rest()) << "the title was left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, EndingSignal,
+                         testing::Values(EndingCase{"report_to_a_file", Output::File},
+                                         EndingCase{"report_to_the_terminal", Output::Terminal}),
                          CaseName());
 
 // The job is stopped, as Ctrl-Z stops it, just after the program has found
@@ -386,9 +359,8 @@ TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
     command.insert(command.end(), program.begin(), program.end());
     const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.type("stty tostop; " + run.redirected(command)));
-    ASSERT_TRUE(TmuxServer::waitFor([&server]() {
-        return server.screen().find("Stopped") != std::string::npos;
-    })) << "the job was not stopped; the shell's screen:\n"
+    ASSERT_TRUE(waitFor([&server]() { return server.screen().find("Stopped") != std::string::npos; }))
+        << "the job was not stopped; the shell's screen:\n"
         << server.screen();
 
     ASSERT_TRUE(server.type("bg; wait %1; " + run.recordStatus() + "; jobs; " + kShowEnd));
@@ -405,7 +377,8 @@ TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
     EXPECT_EQ(readFile(run.status), "0\n");
     EXPECT_TRUE(isReport(programUnderTest, readFile(run.out), started, finished));
     EXPECT_EQ(readFile(run.err), "");
-    EXPECT_EQ(server.query("#{pane_title}"), kTitle) << "the title was not written from the background";
+    EXPECT_EQ(server.query("#{pane_title}"), settings.title)
+        << "the pane's title after the job ended in the background";
 }
 
 // valgrind's summary of a run: "N allocs, N frees, N bytes allocated".
@@ -437,7 +410,8 @@ TEST(Heap, SettingTheTitleTakesNothingFromTheHeap)
     };
     ASSERT_TRUE(server.runInPane(underValgrind(titled) + "; TERM=dumb " + underValgrind(untitled)));
 
-    ASSERT_EQ(server.query("#{pane_title}"), kTitle);
+    ASSERT_EQ(server.query("#{pane_title}"), settings.title)
+        << "the titled run set no title, so there is nothing to compare";
     EXPECT_EQ(heapUsage(titled), heapUsage(untitled));
 }
 

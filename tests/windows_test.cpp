@@ -77,7 +77,7 @@ TEST(WindowsTrace, TitleIsSetBeforeTheFirstWriteAndEachLineIsOneWriteFile)
     }
     ASSERT_FALSE(programProcess.empty()) << "the relay trace shows no process loading " << exe;
     ASSERT_TRUE(titled) << "no call of SetConsoleTitleA from the program's main thread";
-    EXPECT_EQ(titleText, kTitle);
+    EXPECT_EQ(titleText, settings.title);
     EXPECT_FALSE(wroteBeforeTitle) << "WriteFile was called before SetConsoleTitleA";
 
     const std::string end = programUnderTest.lineEnd();

@@ -9,7 +9,10 @@
 #include <set>
 #include <sstream>
 
-const char *const kTitle = "static-array.example";
+std::string titleSequence()
+{
+    return "\033]0;" + settings.title + "\a";
+}
 
 bool skippedFor(std::initializer_list<const Tool *> tools)
 {
@@ -126,9 +129,11 @@ const Tool *tracerNeeded()
 
 std::vector<std::string> tracedCommand(const std::string &trace, const std::vector<std::string> &options)
 {
-    if (!settings.traceable) {
-        return programUnderTest.command();
-    }
+    return settings.traceable ? underStrace(trace, options) : programUnderTest.command();
+}
+
+std::vector<std::string> underStrace(const std::string &trace, const std::vector<std::string> &options)
+{
     std::vector<std::string> command = {settings.strace.path, "-f", "-qq", "-xx", "-s", "4096", "-e",
                                         "trace=write",        "-o", trace};
     command.insert(command.end(), options.begin(), options.end());

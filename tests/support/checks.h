@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-extern const char *const kTitle;
+// ESC ] 0 ; title BEL: what a terminal takes as the title that the program sets.
+std::string titleSequence();
 
 // Marks the running case skipped, with the reason, where whatIsMissing()
 // has one; the case then returns at once:
@@ -52,7 +53,9 @@ void PrintTo(const Write &write, std::ostream *out);
 // traced; nothing in the others, whose cases run untraced.
 const Tool *tracerNeeded();
 // The program's command under strace, writing its trace to `trace`, with
-// strace's `options` besides; the plain command in a build run untraced.
+// strace's `options` besides.
+std::vector<std::string> underStrace(const std::string &trace, const std::vector<std::string> &options = {});
+// The same, but the plain command in a build run untraced.
 std::vector<std::string> tracedCommand(const std::string &trace,
                                        const std::vector<std::string> &options = {});
 std::vector<Write> tracedWrites(const std::string &trace);

@@ -2,6 +2,8 @@
 // and where the tools are.
 #include "support/settings.h"
 
+#include "support/process.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -11,6 +13,9 @@
 
 #ifndef STATIC_ARRAY_PROGRAM
 #error "STATIC_ARRAY_PROGRAM names the program that the tests run"
+#endif
+#ifndef STATIC_ARRAY_SOURCE_DIR
+#error "STATIC_ARRAY_SOURCE_DIR names the sources, whose main.cpp gives the title"
 #endif
 
 Program programUnderTest{STATIC_ARRAY_PROGRAM, {}, false};
@@ -22,6 +27,17 @@ std::vector<std::string> Program::command(const std::vector<std::string> &argume
     words.push_back(path);
     words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
+}
+
+std::string titleIn(const std::string &mainCpp)
+{
+    const std::string call = "SetConsoleTitleA(\"";
+    const std::size_t start = mainCpp.find(call);
+    if (start == std::string::npos) {
+        return "";
+    }
+    const std::size_t from = start + call.size();
+    return mainCpp.substr(from, mainCpp.find('"', from) - from);
 }
 
 std::string whatIsMissing(std::initializer_list<const Tool *> tools)
@@ -49,14 +65,20 @@ int main(int argc, char **argv)
                                                         {"--strace", &settings.strace.path},
                                                         {"--tmux", &settings.tmux.path},
                                                         {"--clang", &settings.clang.path},
+                                                        {"--clang-cl", &settings.clangCl.path},
+                                                        {"--ninja", &settings.ninja.path},
+                                                        {"--gxx", &settings.gxx.path},
                                                         {"--objdump", &settings.objdump.path},
+                                                        {"--windows-cxx", &settings.windowsCxx.path},
                                                         {"--windows-objdump", &settings.windowsObjdump.path},
                                                         {"--wine", &settings.wine.path},
                                                         {"--wine-run", &settings.wineRun},
                                                         {"--valgrind", &settings.valgrind.path},
                                                         {"--packages", &settings.packages},
                                                         {"--build", &settings.build},
-                                                        {"--source", &settings.source}};
+                                                        {"--source", &settings.source},
+                                                        {"--title", &settings.title}};
+    settings.source = STATIC_ARRAY_SOURCE_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const std::size_t equals = argument.find('=');
@@ -79,6 +101,9 @@ int main(int argc, char **argv)
             std::cerr << "\n";
             return 2;
         }
+    }
+    if (settings.title.empty()) {
+        settings.title = titleIn(readFile(settings.source + "/main.cpp"));
     }
     if (programUnderTest.windows) {
         programUnderTest.launcher = settings.wineCommand();

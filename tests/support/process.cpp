@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -58,6 +60,18 @@ std::time_t secondAfterARun()
     return now.tv_sec;
 }
 
+bool waitFor(const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 std::string scratchDirectory()
 {
     static ScratchRoot root;
@@ -83,15 +97,23 @@ std::string shellQuote(const std::string &word)
     return quoted + "'";
 }
 
-Outcome execute(const Invocation &invocation)
+Child launch(const Invocation &invocation)
 {
-    const std::string directory = scratchDirectory();
-    const std::string outPath = directory + "/stdout";
-    const std::string errPath = directory + "/stderr";
-    const std::string inPath = directory + "/stdin";
+    Child child;
+    child.invocation = invocation;
+    child.directory = scratchDirectory();
+    const std::string outPath = child.directory + "/stdout";
+    const std::string errPath = child.directory + "/stderr";
+    const std::string inPath = child.directory + "/stdin";
 
     posix_spawn_file_actions_t actions;
     check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
+    // The first terminal that a session leader opens becomes its controlling
+    // terminal; posix_spawn makes the new session before these actions.
+    if (!invocation.terminal.empty()) {
+        check(posix_spawn_file_actions_addopen(&actions, 0, invocation.terminal.c_str(), O_RDWR, 0),
+              "terminal");
+    }
     switch (invocation.input) {
     case Input::Empty:
         check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), "stdin");
@@ -120,6 +142,10 @@ Outcome execute(const Invocation &invocation)
         break;
     case Output::DeviceFull:
         check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), "stdout");
+        break;
+    case Output::Terminal:
+        check(posix_spawn_file_actions_addopen(&actions, 1, invocation.terminal.c_str(), O_WRONLY, 0),
+              "stdout");
         break;
     }
     check(posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
@@ -156,25 +182,36 @@ Outcome execute(const Invocation &invocation)
                    asArgument);
     envp.push_back(nullptr);
 
-    Outcome outcome;
-    outcome.started = secondBeforeARun();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    child.started = secondBeforeARun();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     check(spawned, invocation.command.front().c_str());
+    child.pid = pid;
+    return child;
+}
 
+Outcome collect(const Child &child)
+{
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    while (waitpid(child.pid, &status, 0) < 0) {
         if (errno != EINTR) {
             throw std::system_error(errno, std::generic_category(), "waitpid");
         }
     }
+    Outcome outcome;
+    outcome.started = child.started;
     outcome.finished = secondAfterARun();
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (invocation.output == Output::File) {
-        outcome.out = readFile(outPath);
+    if (child.invocation.output == Output::File) {
+        outcome.out = readFile(child.directory + "/stdout");
     }
-    outcome.err = readFile(errPath);
+    outcome.err = readFile(child.directory + "/stderr");
     return outcome;
+}
+
+Outcome execute(const Invocation &invocation)
+{
+    return collect(launch(invocation));
 }

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 enum class Input { Empty, Closed, Data };
-enum class Output { File, Closed, DeviceFull };
+enum class Output { File, Closed, DeviceFull, Terminal };
 
 struct Invocation {
     std::vector<std::string> command; // program and arguments, launcher included
@@ -14,6 +15,10 @@ struct Invocation {
     Output output = Output::File;
     std::vector<std::string> environment; // NAME=VALUE entries added to ours
     std::string directory;                // where it starts; empty for ours
+    // A terminal device that the child takes as its controlling terminal,
+    // with its process group in the foreground; Output::Terminal writes
+    // standard output there too.
+    std::string terminal;
 };
 
 struct Outcome {
@@ -33,9 +38,24 @@ struct Outcome {
 std::time_t secondBeforeARun();
 std::time_t secondAfterARun();
 
-// Runs to completion in a new session, so the child has no controlling
-// terminal unless a test gives it one on purpose.
+// A child started by launch(), not yet collected.
+struct Child {
+    int pid = -1;
+    Invocation invocation;
+    std::string directory; // holds its output files
+    std::time_t started = 0;
+};
+
+// Starts the child in a new session, so that it has no controlling terminal
+// unless the invocation gives it one.
+Child launch(const Invocation &invocation);
+// Waits for it to end, and collects what it wrote.
+Outcome collect(const Child &child);
+// Both: runs to completion.
 Outcome execute(const Invocation &invocation);
+
+// Polls `done` every 20 ms, for up to a minute; whether it came true.
+bool waitFor(const std::function<bool()> &done);
 
 // A directory of its own for each call, removed when the process exits.
 std::string scratchDirectory();

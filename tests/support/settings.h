@@ -27,15 +27,21 @@ struct Tool {
     std::string path;    // empty where it was not found
 };
 
+// What installs each tool comes from the build's table of tools, as
+// STATIC_ARRAY_INSTALL_<TOOL>.
 struct Settings {
-    Tool strace{"strace", "apt-get install strace", ""};
-    Tool tmux{"tmux", "apt-get install tmux", ""};
-    Tool clang{"clang++", "apt-get install clang libclang-rt-14-dev llvm-14", ""};
-    Tool objdump{"objdump", "apt-get install binutils", ""};
-    Tool windowsObjdump{"the Windows cross toolchain", "apt-get install g++-mingw-w64-i686", ""};
-    Tool wine{"Wine", "dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32", ""};
+    Tool strace{"strace", STATIC_ARRAY_INSTALL_STRACE, ""};
+    Tool tmux{"tmux", STATIC_ARRAY_INSTALL_TMUX, ""};
+    Tool clang{"clang++", STATIC_ARRAY_INSTALL_CLANGXX, ""};
+    Tool clangCl{"clang-cl", STATIC_ARRAY_INSTALL_CLANG_CL, ""};
+    Tool gxx{"g++", STATIC_ARRAY_INSTALL_GXX, ""};
+    Tool objdump{"objdump", STATIC_ARRAY_INSTALL_OBJDUMP, ""};
+    Tool ninja{"ninja", STATIC_ARRAY_INSTALL_NINJA, ""};
+    Tool windowsCxx{"the Windows cross compiler", STATIC_ARRAY_INSTALL_MINGW_CXX, ""};
+    Tool windowsObjdump{"the Windows cross toolchain", STATIC_ARRAY_INSTALL_MINGW_OBJDUMP, ""};
+    Tool wine{"Wine", STATIC_ARRAY_INSTALL_WINE, ""};
     std::string wineRun; // runs a command against this tree's Wine prefix
-    Tool valgrind{"valgrind", "apt-get install valgrind", ""};
+    Tool valgrind{"valgrind", STATIC_ARRAY_INSTALL_VALGRIND, ""};
     // Off in the sanitizer and valgrind builds, whose own system calls
     // would fill a trace, and which LeakSanitizer will not run under.
     bool traceable = true;
@@ -43,6 +49,7 @@ struct Settings {
     std::string packages;  // the directory that holds the packages
     std::string build;     // the build tree that made them
     std::string source;    // and its sources
+    std::string title;     // that the program sets: main.cpp's, unless told
 
     // The words that run a Windows program here.
     [[nodiscard]] std::vector<std::string> wineCommand() const { return {wineRun, wine.path}; }
@@ -52,6 +59,9 @@ struct Settings {
         return {valgrind.path, "--quiet", "--error-exitcode=99", "--leak-check=full"};
     }
 };
+
+// The title in main.cpp's call of SetConsoleTitleA, or "" where there is none.
+std::string titleIn(const std::string &mainCpp);
 
 // Set by the tests' main from its arguments.
 extern Program programUnderTest;

@@ -1,0 +1,61 @@
+# The linters, and main.cpp alone compiled with each compiler's strict
+# warnings, in trees with STATIC_ARRAY_CHECKS (the ci preset). clang-tidy is
+# no test: it runs with each compile of such a tree (CMAKE_CXX_CLANG_TIDY),
+# and a finding fails the build.
+if(NOT STATIC_ARRAY_CHECKS)
+    return()
+endif()
+
+set(translation_units ${PROJECT_SOURCE_DIR}/main.cpp)
+foreach(program IN LISTS test_programs)
+    get_target_property(sources ${program} SOURCES)
+    list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(APPEND translation_units ${sources})
+endforeach()
+file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h)
+set(formatted ${translation_units} ${headers} ${PROJECT_SOURCE_DIR}/terminal_title.h
+    ${PROJECT_SOURCE_DIR}/bench/reference.c)
+
+# A check that is one command of a tool from the table of tools, found into
+# `tool`, with a line to print when it fails (ON_FAILURE). Where the tool is
+# missing, the check is still listed, and skips itself saying what to install.
+function(static_array_tool_check name tool)
+    cmake_parse_arguments(arg "" "ON_FAILURE" "COMMAND" ${ARGN})
+    static_array_find_tool(${tool})
+    if(${tool} AND arg_ON_FAILURE)
+        add_test(NAME ${name}
+            COMMAND sh -c "\"$0\" \"$@\" || { echo \"${arg_ON_FAILURE}\"; exit 1; }" ${${tool}} ${arg_COMMAND})
+    elseif(${tool})
+        add_test(NAME ${name} COMMAND ${${tool}} ${arg_COMMAND})
+    else()
+        get_property(description GLOBAL PROPERTY static_array_tool_${tool}_description)
+        static_array_tool_install_line(install ${tool})
+        add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${description} not found; install it with: ${install}")
+        set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "not found; install it with")
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS lint)
+    set(${tool} "${${tool}}" PARENT_SCOPE)
+endfunction()
+
+# main.cpp alone, as a learner compiles it, with each compiler's strict warnings.
+set(strict -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+static_array_tool_check(warnings.g++ GXX
+    COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-g++.o)
+static_array_tool_check(warnings.clang++ CLANGXX
+    COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-clang++.o)
+
+# GoogleTest hands each case's record to its test through GetParam(), which
+# cppcheck does not follow, so it takes their fields for unused.
+static_array_tool_check(lint.cppcheck CPPCHECK
+    COMMAND --quiet --error-exitcode=1 --inline-suppr --std=c++17
+        --enable=warning,style,performance,portability --library=googletest
+        --suppress=missingIncludeSystem --suppress=unusedStructMember:${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
+        -I ${PROJECT_SOURCE_DIR} -I ${CMAKE_CURRENT_SOURCE_DIR} ${translation_units})
+
+# A finding says how to mend it, not only where it is.
+static_array_tool_check(lint.clang-format CLANG_FORMAT
+    COMMAND --dry-run --Werror ${formatted}
+    ON_FAILURE "To fix: cmake --build ${CMAKE_BINARY_DIR} --target format")
+if(CLANG_FORMAT)
+    add_custom_target(format COMMAND ${CLANG_FORMAT} -i ${formatted} COMMENT "Formatting the sources in place")
+endif()

@@ -1,0 +1,58 @@
+# Checks the program's report with nothing but CMake, so that it runs on
+# every host, Windows included:
+#
+#   cmake -DPROGRAM=static-array.exe -DRAND_MAX=32767 [-DLAUNCHER=wine] -P check-report.cmake
+#
+# The run must exit with status 0 and write nothing to standard error, and
+# its report must be 20 lines: 10 values from 0 to RAND_MAX, then
+# "*(p + k) : " and the same 10 values, for k from 0 to 9. The lines of a
+# Windows program end with CR LF, which execute_process reads as LF.
+if(NOT DEFINED PROGRAM OR NOT DEFINED RAND_MAX)
+    message(FATAL_ERROR "usage: cmake -DPROGRAM=path -DRAND_MAX=N [-DLAUNCHER=words] -P check-report.cmake")
+endif()
+
+execute_process(COMMAND ${LAUNCHER} "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "${PROGRAM} exited with status ${status}; standard error:\n${err}")
+endif()
+if(NOT err STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} wrote to standard error:\n${err}")
+endif()
+
+string(REPLACE "\r\n" "\n" out "${out}")
+set(end "\n")
+string(LENGTH "${out}" length)
+string(LENGTH "${end}" end_length)
+math(EXPR body_length "${length} - ${end_length}")
+if(body_length LESS 0)
+    set(body_length 0)
+endif()
+string(SUBSTRING "${out}" ${body_length} -1 last)
+if(NOT last STREQUAL end)
+    message(FATAL_ERROR "the report does not end with an end of line:\n${out}")
+endif()
+string(SUBSTRING "${out}" 0 ${body_length} body)
+string(REPLACE "${end}" ";" lines "${body}")
+list(LENGTH lines count)
+if(NOT count EQUAL 20)
+    message(FATAL_ERROR "expected 20 lines, got ${count}, in:\n${out}")
+endif()
+
+foreach(k RANGE 9)
+    list(GET lines ${k} value)
+    math(EXPR line "${k} + 1")
+    if(NOT value MATCHES "^(0|[1-9][0-9]*)$")
+        message(FATAL_ERROR "line ${line} is not a plain non-negative decimal number: \"${value}\"")
+    endif()
+    if(value GREATER RAND_MAX)
+        message(FATAL_ERROR "line ${line} is ${value}, above RAND_MAX, ${RAND_MAX}")
+    endif()
+    math(EXPR labelled "${k} + 10")
+    math(EXPR labelled_line "${k} + 11")
+    list(GET lines ${labelled} text)
+    set(expected "*(p + ${k}) : ${value}")
+    if(NOT text STREQUAL expected)
+        message(FATAL_ERROR "line ${labelled_line} is \"${text}\", expected \"${expected}\"")
+    endif()
+endforeach()
+message(STATUS "${PROGRAM}: the report is 20 lines, and the second ten read back the first ten")

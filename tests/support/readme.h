@@ -1,0 +1,32 @@
+// The README as a learner reads it, and what its quotes of output may leave
+// out: readme() splits it into headings, paragraphs and code blocks, and
+// quotes() tells whether a quoted block is what a command printed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct Piece {
+    enum Kind { Heading, Paragraph, Code } kind;
+    std::string text;      // a paragraph's lines joined by spaces; a block's lines
+    std::string language;  // of a code block, as after its opening ```
+    std::size_t level = 0; // of a heading
+};
+
+// The pieces of the README of the sources under test.
+std::vector<Piece> readme();
+
+// The code blocks under the first heading that starts with `heading`, up to
+// the next heading of the same or a higher level.
+std::vector<Piece> codeUnder(const std::string &heading);
+
+// The README's text block `quoted` is what was `printed`, line by line and in
+// order, but for what differs from machine to machine and run to run:
+// addresses, process ids, values read through p and directories. Exit
+// statuses, lines and columns, counts, sizes and every word must be the same.
+// White space is folded; a quoted "..." line stands for any number of printed
+// lines, and a quoted line that ends in " ..." for any line that it begins.
+testing::AssertionResult quotes(const std::string &quoted, const std::string &printed);
