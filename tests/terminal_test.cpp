@@ -229,6 +229,7 @@ struct Stall {
         invocation.command = command;
         invocation.output = output;
         invocation.terminal = terminal.path();
+        invocation.environment = {"TERM=xterm"}; // what our own terminal is, whatever the test's is
         return invocation;
     }
 
