@@ -12,7 +12,7 @@ function(static_array_tool variable description)
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_description "${description}")
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_programs ${arg_PROGRAMS})
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_packages ${arg_PACKAGES})
-    set_property(GLOBAL APPEND PROPERTY static_array_tools ${variable})
+    set_property(GLOBAL APPEND PROPERTY static_array_tools ${variable}) # the table's tools, in order
 endfunction()
 
 static_array_tool(GTEST "GoogleTest, so no tests" PACKAGES libgtest-dev)
