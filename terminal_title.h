@@ -4,25 +4,31 @@
 //
 // The sequence goes to the controlling terminal, not to standard output, so a
 // report redirected to a file stays clean, and only from the foreground job,
-// so as not to retitle what the user runs meanwhile. It never holds the
-// report up: a paused terminal fails the write at once (O_NONBLOCK), and a
-// job moved to the background just after the check is not stopped by its
-// write (SIGTTOU blocked).
+// so as not to retitle what the user runs meanwhile. A paused terminal fails
+// the write at once (O_NONBLOCK), and a job moved to the background just
+// after the check is not stopped by its write (SIGTTOU blocked): the title is
+// all or nothing.
 //
 // A terminal that has taken part of the sequence takes whatever comes next as
-// title text until the sequence ends. So the title is closed before anything
-// else of ours can reach that terminal: before the report, where it can go
-// there; otherwise at exit, or before the first byte of an error line, or
-// before a signal that would end the program does. Closing never writes the
-// tail of the first try, which would show as text if a typed Ctrl-C or
-// Ctrl-Z had flushed away the start the terminal had not yet read: it writes
-// ESC \, which ends an open sequence and is nothing where none is open, and
-// then the whole sequence again.
+// title text until the sequence ends, so the program closes the title before
+// anything else of its own can reach that terminal: before the report, unless
+// the report goes to a regular file or a device that is no terminal, and then
+// at exit, or before the first byte of an error line; and before one of the
+// signals below ends or stops the program. Closing writes ESC \, which ends an
+// open sequence and is nothing where none is open, then the whole sequence
+// again, never the tail of an earlier try, which would show as text if a
+// typed Ctrl-C or Ctrl-Z had flushed away the start that the terminal had not
+// read. A job no longer in the foreground writes ESC \ alone: the title is
+// not its to set any more.
 //
-// What no program can see is another process that shows the report file on
-// the same terminal while the title waits, as `tail -f` would: the lines it
-// prints then become title text, and vanish from the screen, until the
-// program exits and closes the title.
+// Closing waits for the terminal: a report to the terminal or to a pipe waits
+// with it, a report to a file does not, but the exit does. A signal that ends
+// or stops the program gives the terminal about a second more, then acts
+// regardless. SIGSTOP, which no program can catch, stops the job with the
+// title open, so what the shell writes then is title text, and unseen, until
+// the job goes on and closes it. So is what any other writer to that terminal
+// sends while the title is open, another program showing the report file
+// among them.
 #pragma once
 
 #include <algorithm>
@@ -31,11 +37,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <iterator>
 #include <streambuf>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,16 +51,20 @@
 namespace terminal_title {
 
 // The signals that end the program by default and can plausibly come: from
-// the terminal, from kill, from a pipe's reader, a timer or a resource limit.
-constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+// the terminal, from kill, from a pipe's reader, a timer or a resource limit;
+// then those that stop it, from the keyboard and from a read in the background.
+constexpr int kCaught[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+                           SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGTSTP, SIGTTIN};
+
+// How long a signal that ends or stops the program waits for the terminal.
+constexpr long kPatienceNanoseconds = 1'000'000'000;
 
 // A terminal that has taken part of the sequence, and what closes it.
 struct OpenTitle {
     int terminal = -1; // open until the title is closed
     const char *closing = nullptr;
     std::size_t length = 0;
-    bool caught[std::size(kEnding)]{};
+    bool caught[std::size(kCaught)]{};
 };
 
 inline OpenTitle &openTitle()
@@ -61,80 +73,123 @@ inline OpenTitle &openTitle()
     return pending;
 }
 
-// Blocks SIGTTOU, so that a write from a job just moved to the background is
-// not stopped, and the ending signals too where asked; returns the mask to
-// put back.
-inline sigset_t blockSignals(bool ending)
+// Every caught signal, and SIGTTOU, so that a write from a job just moved to
+// the background is not stopped.
+inline sigset_t heldSignals()
 {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTTOU);
-    if (ending) {
-        for (const int signal : kEnding) {
-            sigaddset(&blocked, signal);
-        }
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTTOU);
+    for (const int signal : kCaught) {
+        sigaddset(&held, signal);
     }
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &blocked, &old);
-    return old;
+    return held;
 }
 
-// Closes the title, however long the terminal takes. Safe in a signal
-// handler; a signal that interrupts it closes the title itself, and ends the
-// program.
-inline void closeTitle()
+// The terminal has ended the sequence, or can take nothing any more.
+inline void forget(OpenTitle &pending)
 {
-    OpenTitle &pending = openTitle();
-    if (pending.terminal < 0) {
-        return;
-    }
-    const sigset_t old = blockSignals(false);
-    fcntl(pending.terminal, F_SETFL, fcntl(pending.terminal, F_GETFL) & ~O_NONBLOCK);
-    for (;;) {
-        // Cut short by a signal (Ctrl-Z, say): again from ESC \, never the tail.
-        const ssize_t written = write(pending.terminal, pending.closing, pending.length);
-        if (written == static_cast<ssize_t>(pending.length) || (written < 0 && errno != EINTR)) {
-            break;
-        }
-    }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
-    for (std::size_t i = 0; i < std::size(kEnding); ++i) {
+    for (std::size_t i = 0; i < std::size(kCaught); ++i) {
         if (pending.caught[i]) {
-            sigaction(kEnding[i], &byDefault, nullptr);
+            sigaction(kCaught[i], &byDefault, nullptr);
             pending.caught[i] = false;
         }
     }
     close(pending.terminal);
     pending.terminal = -1;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Only signals whose action was the default are caught, so the program still
-// ends of the signal itself once the title is closed.
-extern "C" inline void closeTitleThenEnd(int signal)
+// Closes the title, with the held signals blocked by the caller, and `waiting`
+// as the mask while it waits for room (null: the caller's). Waits until the
+// terminal takes it, or until `deadline` (CLOCK_MONOTONIC) where one is given.
+// Safe in a signal handler.
+inline void closeTitle(const timespec *deadline, const sigset_t *waiting)
 {
-    closeTitle();
+    OpenTitle &pending = openTitle();
+    while (pending.terminal >= 0) {
+        const std::size_t length = tcgetpgrp(pending.terminal) == getpgrp() ? pending.length : 2;
+        const ssize_t written = write(pending.terminal, pending.closing, length);
+        if (written == static_cast<ssize_t>(length) || (written < 0 && errno != EAGAIN && errno != EINTR)) {
+            forget(pending);
+            return;
+        }
+        // No room, or only for part: the next try is again from ESC \.
+        // A terminal whose reader flushed its queue does not say that it has
+        // room, so each wait is short.
+        timespec slice{0, 100'000'000};
+        if (deadline != nullptr) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long left = static_cast<long long>(deadline->tv_sec - now.tv_sec) * 1'000'000'000 +
+                                   (deadline->tv_nsec - now.tv_nsec);
+            if (left <= 0) {
+                return;
+            }
+            slice.tv_nsec = static_cast<long>(std::min<long long>(slice.tv_nsec, left));
+        }
+        pollfd room{pending.terminal, POLLOUT, 0};
+        ppoll(&room, 1, &slice, waiting);
+    }
+}
+
+// From the program's own course: a signal may come while the close waits,
+// never while it writes.
+inline void closeTitleNow()
+{
+    if (openTitle().terminal < 0) {
+        return;
+    }
+    const sigset_t held = heldSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
+    closeTitle(nullptr, &before);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Closes the title, waiting a while for the terminal, then lets the signal do
+// what it does by default: end the program, with its own status and core, or
+// stop it until it is continued.
+extern "C" inline void closeTitleThenAct(int signal)
+{
+    const int savedErrno = errno;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += kPatienceNanoseconds;
+    deadline.tv_sec += deadline.tv_nsec / 1'000'000'000;
+    deadline.tv_nsec %= 1'000'000'000;
+    closeTitle(&deadline, nullptr);
+
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
-    sigaction(signal, &byDefault, nullptr);
-    static_cast<void>(raise(signal)); // delivered as the handler returns
+    struct sigaction ours {};
+    sigaction(signal, &byDefault, &ours);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    static_cast<void>(raise(signal));
+    sigprocmask(SIG_UNBLOCK, &only, nullptr); // the signal acts here
+    // Continued after a stop: a title that the terminal did not take yet
+    // still wants closing.
+    if (openTitle().terminal >= 0) {
+        sigaction(signal, &ours, nullptr);
+    }
+    errno = savedErrno;
 }
 
-inline void closeBeforeEnding()
+// Only signals whose action was the default are caught: one that the user
+// ignored, or that the program handles, is left as it was.
+inline void catchSignals(OpenTitle &pending)
 {
     struct sigaction action {};
-    action.sa_handler = closeTitleThenEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kEnding) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    OpenTitle &pending = openTitle();
-    for (std::size_t i = 0; i < std::size(kEnding); ++i) {
+    action.sa_handler = closeTitleThenAct;
+    action.sa_mask = heldSignals();
+    for (std::size_t i = 0; i < std::size(kCaught); ++i) {
         struct sigaction previous {};
-        sigaction(kEnding[i], nullptr, &previous);
+        sigaction(kCaught[i], nullptr, &previous);
         if (previous.sa_handler == SIG_DFL) {
-            pending.caught[i] = sigaction(kEnding[i], &action, nullptr) == 0;
+            pending.caught[i] = sigaction(kCaught[i], &action, nullptr) == 0;
         }
     }
 }
@@ -152,13 +207,13 @@ class ClosedFirst : public std::streambuf {
   protected:
     int_type overflow(int_type c) override
     {
-        closeTitle();
+        closeTitleNow();
         return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c)
                                                                : target_->sputc(traits_type::to_char_type(c));
     }
     std::streamsize xsputn(const char *bytes, std::streamsize count) override
     {
-        closeTitle();
+        closeTitleNow();
         return target_->sputn(bytes, count);
     }
     int sync() override { return target_->pubsync(); }
@@ -190,31 +245,30 @@ inline void send(const char *closing, std::size_t length)
     }
     const char *sequence = closing + 2;
     const std::size_t sequenceLength = length - 2;
-    const sigset_t old = blockSignals(true);
+    const sigset_t held = heldSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
     ssize_t written = 0;
     if (tcgetpgrp(tty) == getpgrp()) {
         written = write(tty, sequence, sequenceLength);
     }
     if (written <= 0 || static_cast<std::size_t>(written) >= sequenceLength) {
         close(tty); // all of it, or none: a title is a nicety, the report goes on without it
-        sigprocmask(SIG_SETMASK, &old, nullptr);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         return;
     }
     OpenTitle &pending = openTitle();
     pending.terminal = tty;
     pending.closing = closing;
     pending.length = length;
-    closeBeforeEnding();
-    // A report that cannot reach the terminal need not wait for it.
-    const bool waits = awayFromTerminals(STDOUT_FILENO) && std::atexit(closeTitle) == 0;
-    if (waits) {
+    catchSignals(pending);
+    if (awayFromTerminals(STDOUT_FILENO) && std::atexit(closeTitleNow) == 0) {
         static ClosedFirst errors(std::cerr);
         static_cast<void>(errors);
+    } else {
+        closeTitle(nullptr, &before);
     }
-    sigprocmask(SIG_SETMASK, &old, nullptr); // an ending signal that came meanwhile closes it now
-    if (!waits) {
-        closeTitle();
-    }
+    sigprocmask(SIG_SETMASK, &before, nullptr); // a signal that came meanwhile closes the title now
 }
 
 } // namespace terminal_title

@@ -3,10 +3,12 @@
 // terminal that takes only part of the title and then stalls.
 #include "support/checks.h"
 #include "support/pty.h"
+#include "support/stall.h"
 #include "support/tmux.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +17,18 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct TerminalCase {
     const char *name;
@@ -151,137 +158,81 @@ TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
         << server.screen();
 }
 
-struct PartTakenCase {
+// A raw terminal (output processing off) with less room left than the
+// title's sequence takes only its first bytes, and then takes whatever comes
+// next as title text, the report too, until the sequence ends. Each row
+// gives it room for another part of the sequence: 0 stands for half of it,
+// and a negative number counts from its end.
+struct PartCase {
     const char *name;
-    bool reportToTheTerminal;
-    friend void PrintTo(const PartTakenCase &c, std::ostream *out) { *out << c.name; }
+    long room;
+    friend void PrintTo(const PartCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class PartlyTakenTitle : public testing::TestWithParam<PartTakenCase> {};
+class PartlyTakenTitle : public testing::TestWithParam<PartCase> {
+  protected:
+    static std::size_t part()
+    {
+        const auto length = static_cast<long>(titleSequence().size());
+        const long room = GetParam().room;
+        return static_cast<std::size_t>(room == 0 ? length / 2 : room < 0 ? length + room : room);
+    }
+};
 
-// A raw terminal (output processing off) with less room left than the title
-// takes only its first bytes, and then takes whatever comes next as title
-// text, the report too, until the sequence ends. strace makes the title's
-// write take 10 bytes, as such a terminal does.
-TEST_P(PartlyTakenTitle, IsFinishedBeforeTheReportReachesTheTerminal)
+TEST_P(PartlyTakenTitle, IsClosedBeforeTheReportReachesTheTerminal)
 {
-    if (skippedFor({&settings.tmux, &settings.strace})) {
+    if (skippedFor()) {
         return;
     }
-    const TmuxServer server;
-    const PaneRun run(server);
-    const std::vector<std::string> command = underStrace(run.trace, {"-e", "inject=write:retval=10:when=1"});
-    const std::string line =
-        "stty -opost; " +
-        (GetParam().reportToTheTerminal ? run.toTheTerminal(command) : run.redirected(command)) + "; " +
-        run.recordStatus();
+    StalledTerminal stall(part());
+    const Child child = launch(stall.run(Output::Terminal));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
 
-    const std::time_t started = secondBeforeARun();
-    ASSERT_TRUE(server.runInPane(line)) << "the program did not finish in its pane";
-    const std::time_t finished = secondAfterARun();
-    EXPECT_EQ(readFile(run.status), "0\n");
-    EXPECT_EQ(readFile(run.err), "");
-
-    const Write whole{"elsewhere", titleSequence()};
-    const Write closing{"elsewhere", closingSequence()};
-    const std::vector<Write> writes = tracedWrites(run.trace);
-    std::vector<Write> title;
-    std::string report;
-    for (const Write &write : writes) {
-        if (write.to == "stdout") {
-            report += write.bytes;
-        } else {
-            title.push_back(write);
-        }
-    }
-    EXPECT_EQ(title, (std::vector<Write>{whole, closing}));
-    EXPECT_TRUE(isReport(programUnderTest, report, started, finished));
-    if (GetParam().reportToTheTerminal) {
-        ASSERT_GE(writes.size(), 2U);
-        EXPECT_EQ(writes[1], closing) << "the report reached the terminal inside the title";
-    } else {
-        EXPECT_EQ(readFile(run.out), report);
-    }
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string closing = closingSequence();
+    ASSERT_EQ(arrived.substr(stall.part(), closing.size()), closing) << testing::PrintToString(arrived);
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title);
+    EXPECT_FALSE(view.sequenceOpen);
+    EXPECT_TRUE(isReport(programUnderTest, view.text, outcome.started, outcome.finished))
+        << "the report reached the terminal inside the title";
 }
 
-INSTANTIATE_TEST_SUITE_P(RawTerminal, PartlyTakenTitle,
-                         testing::Values(PartTakenCase{"report_to_the_terminal", true},
-                                         PartTakenCase{"report_to_a_file", false}),
+// A report to a file cannot land inside the title, so it is written in full
+// while the terminal stalls, and the title is closed at exit.
+TEST_P(PartlyTakenTitle, IsClosedAtExitAfterAReportToAFile)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(part());
+    const Child child = launch(stall.run(Output::File));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    EXPECT_EQ(splitLines(readFile(child.directory + "/stdout"), "\n").size(), 20U)
+        << "the report waited for the terminal";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(isReport(programUnderTest, outcome.out, outcome.started, outcome.finished));
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence());
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title);
+    EXPECT_FALSE(view.sequenceOpen);
+    EXPECT_EQ(view.text, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, PartlyTakenTitle,
+                         testing::Values(PartCase{"esc", 1}, PartCase{"esc_bracket", 2},
+                                         PartCase{"esc_bracket_zero", 3}, PartCase{"up_to_the_title", 4},
+                                         PartCase{"one_character_of_the_title", 5}, PartCase{"half", 0},
+                                         PartCase{"all_but_the_bell", -1}),
                          CaseName());
 
-// What a terminal shows as text of `bytes`: all but its sequences, each from
-// ESC to BEL or ESC \, and an ESC \ alone. A sequence still open at the end
-// shows nothing yet.
-std::string shownAsText(const std::string &bytes)
-{
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size();) {
-        if (bytes.compare(at, 2, "\033]") == 0) {
-            const std::size_t end = bytes.find_first_of("\a\033", at + 2);
-            if (end == std::string::npos) {
-                break;
-            }
-            at = end + (bytes[end] == '\a' ? 1 : 0);
-        } else if (bytes.compare(at, 2, "\033\\") == 0) {
-            at += 2;
-        } else {
-            text += bytes[at++];
-        }
-    }
-    return text;
-}
-
-// A terminal of the test's own that nobody reads for a while: it has taken
-// the first 10 bytes of the title (strace makes the write say so), and has no
-// room for more until the test drains it. What reached it, less the filler,
-// must be what closes the title, and then what came after. Every wait has
-// its own limit, well within CTest's.
-struct Stall {
-    RawTerminal terminal;
-    std::string trace = scratchDirectory() + "/trace";
-
-    Stall() { terminal.stall(); }
-
-    [[nodiscard]] std::vector<std::string> program(const std::string &inject = "",
-                                                   const std::vector<std::string> &wrapper = {}) const
-    {
-        return underStrace(trace, {"-e", "inject=write:retval=10" + inject + ":when=1"}, wrapper);
-    }
-
-    [[nodiscard]] Invocation run(const std::vector<std::string> &command, Output output) const
-    {
-        Invocation invocation;
-        invocation.command = command;
-        invocation.output = output;
-        invocation.terminal = terminal.path();
-        invocation.environment = {"TERM=xterm"}; // what our own terminal is, whatever the test's is
-        return invocation;
-    }
-
-    // What reached the terminal after the filler, once it is drained.
-    std::string drained()
-    {
-        const std::string arrived = terminal.drain();
-        EXPECT_FALSE(terminal.heldOpen()) << "the terminal was still held open after 20 s";
-        EXPECT_EQ(arrived.compare(0, terminal.filler().size(), terminal.filler()), 0) << "the filler is gone";
-        return arrived.substr(std::min(arrived.size(), terminal.filler().size()));
-    }
-};
-
-Outcome collectedInTime(const Child &child)
-{
-    Outcome outcome = collect(child, std::chrono::seconds(10));
-    EXPECT_FALSE(outcome.killed) << "the program was still running 10 s after its terminal was drained";
-    return outcome;
-}
-
-// Without reaping it, so that collect() still can.
-bool stillRunning(const Child &child)
-{
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
-}
+// The part that most cases give the terminal: ESC ] 0 ; and 6 characters.
+constexpr std::size_t kPart = 10;
 
 struct AwayCase {
     const char *name;
@@ -297,44 +248,26 @@ class ReportAway : public testing::TestWithParam<AwayCase> {};
 // first, and the title closed at exit.
 TEST_P(ReportAway, IsNotHeldUpByTheTitle)
 {
-    if (skippedFor({&settings.strace})) {
+    if (skippedFor()) {
         return;
     }
-    Stall stall;
-    Invocation invocation = stall.run(stall.program(), GetParam().output);
+    StalledTerminal stall(kPart);
+    Invocation invocation = stall.run(GetParam().output);
     invocation.errorsToTheTerminal = GetParam().errorsToTheTerminal;
     const Child child = launch(invocation);
-    const auto reportLinesWritten = [&stall]() {
-        const std::vector<Write> writes = tracedWrites(stall.trace);
-        return std::count_if(writes.begin(), writes.end(),
-                             [](const Write &write) { return write.to == "stdout"; });
-    };
-    EXPECT_TRUE(waitFor([&reportLinesWritten]() { return reportLinesWritten() == 20; }))
-        << "the report waited for the terminal: " << reportLinesWritten() << " lines written";
-    EXPECT_TRUE(stillRunning(child)) << "the program ended before the terminal took its title";
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    // Each value line takes at least 2 bytes, and each labelled line 12.
+    EXPECT_GE(bytesWrittenBy(child.pid), kPart + 10ULL * 2 + 10ULL * 12)
+        << "the report waited for the terminal";
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
 
-    const std::vector<Write> writes = tracedWrites(stall.trace);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(arrived, closingSequence()) << "the run's writes: " << testing::PrintToString(writes);
-    std::string reported;
-    for (const Write &write : writes) {
-        if (write.to == "stdout") {
-            reported += write.bytes;
-        }
-    }
-    EXPECT_TRUE(isReport(programUnderTest, reported, outcome.started, outcome.finished));
-    if (GetParam().output == Output::File) {
-        EXPECT_EQ(outcome.out, reported);
-    }
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes.back(), (Write{"elsewhere", closingSequence()})) << "the title was not closed last";
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence());
 }
 
 INSTANTIATE_TEST_SUITE_P(StalledTerminal, ReportAway,
-                         testing::Values(AwayCase{"to_a_file", Output::File, false},
-                                         AwayCase{"to_a_file_errors_to_the_terminal", Output::File, true},
+                         testing::Values(AwayCase{"to_a_file_errors_to_the_terminal", Output::File, true},
                                          AwayCase{"to_dev_null", Output::Null, false}),
                          CaseName());
 
@@ -342,45 +275,52 @@ INSTANTIATE_TEST_SUITE_P(StalledTerminal, ReportAway,
 // closed, lest it become title text.
 TEST(StalledTerminal, ClosesTheTitleBeforeAnErrorLineReachesIt)
 {
-    if (skippedFor({&settings.strace})) {
+    if (skippedFor()) {
         return;
     }
-    Stall stall;
-    Invocation invocation = stall.run(stall.program(), Output::DeviceFull);
+    StalledTerminal stall(kPart);
+    Invocation invocation = stall.run(Output::DeviceFull);
     invocation.errorsToTheTerminal = true;
     const Child child = launch(invocation);
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the error line did not wait to close the title";
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
 
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(arrived,
-              closingSequence() + "static-array: could not write the report: No space left on device\n");
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence() +
+                           "static-array: could not write the report: No space left on device\n");
 }
 
 // A pipe's reader may write to the same terminal, as `| cat` does, so the
 // title is closed first, before the report reaches the pipe.
 TEST(StalledTerminal, GetsTheWholeTitleBeforeAReportThroughAPipe)
 {
-    if (skippedFor({&settings.strace})) {
+    if (skippedFor()) {
         return;
     }
-    Stall stall;
+    StalledTerminal stall(kPart);
     std::string pipeline;
-    for (const std::string &word : stall.program()) {
+    for (const std::string &word : programUnderTest.command()) {
         pipeline += shellQuote(word) + " ";
     }
     const Child child = launch(stall.run({"sh", "-c", pipeline + "| cat"}, Output::Terminal));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitFor([&child]() {
+        const std::vector<int> pipeline = childrenOf(child.pid);
+        return std::any_of(pipeline.begin(), pipeline.end(), [](int pid) {
+            std::error_code gone;
+            return fs::equivalent("/proc/" + std::to_string(pid) + "/exe", programUnderTest.path, gone) &&
+                   waitingForTheTerminal(pid);
+        });
+    })) << "the program did not wait to close the title";
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string closing = closingSequence();
-    ASSERT_EQ(arrived.substr(0, closing.size()), closing)
+    const std::string closed = stall.partOfTheTitle() + closingSequence();
+    ASSERT_EQ(arrived.substr(0, closed.size()), closed)
         << "the report reached the terminal inside the title:\n"
         << testing::PrintToString(arrived);
-    EXPECT_TRUE(
-        isReport(programUnderTest, arrived.substr(closing.size()), outcome.started, outcome.finished));
+    EXPECT_TRUE(isReport(programUnderTest, arrived.substr(closed.size()), outcome.started, outcome.finished));
 }
 
 // A signal that ends the program must not end it with a sequence left open,
@@ -390,10 +330,10 @@ void expectTheTitleClosedBeforeDeathBy(int signal, const std::string &arrived, c
 {
     EXPECT_EQ(outcome.signal, signal) << "exit status " << outcome.status << "; standard error:\n"
                                       << outcome.err;
-    EXPECT_EQ(shownAsText(arrived), "") << testing::PrintToString(arrived);
-    EXPECT_EQ(arrived.substr(arrived.size() - std::min(arrived.size(), titleSequence().size())),
-              titleSequence())
-        << "the title is not whole at the end: " << testing::PrintToString(arrived);
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.text, "") << testing::PrintToString(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
 }
 
 // Dumped cores of the dying programs would litter the test's folder.
@@ -414,43 +354,113 @@ struct EndingCase {
 
 class EndingSignal : public testing::TestWithParam<EndingCase> {};
 
-// The signal comes just as the terminal has taken part of the title: strace
-// sends it with the write.
+// The signal comes while the program waits for the terminal to take the
+// close, and the terminal then has room for it.
 TEST_P(EndingSignal, EndsTheProgramOnlyOnceTheTitleIsClosed)
 {
-    if (skippedFor({&settings.strace})) {
+    if (skippedFor()) {
         return;
     }
     withoutCoreDumps();
-    Stall stall;
-    const std::string inject = ":signal=" + std::to_string(GetParam().signal);
-    const Child child = launch(stall.run(stall.program(inject), GetParam().output));
+    StalledTerminal stall(kPart);
+    const Child child = launch(stall.run(GetParam().output));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    signalWithRoom(child.pid, stall, GetParam().signal);
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
 
     expectTheTitleClosedBeforeDeathBy(GetParam().signal, arrived, outcome);
-    EXPECT_EQ(arrived, closingSequence());
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StalledTerminal, EndingSignal,
-    testing::Values(EndingCase{"sigterm_report_to_a_file", SIGTERM, Output::File},
-                    EndingCase{"sigterm_report_to_the_terminal", SIGTERM, Output::Terminal},
-                    EndingCase{"sighup_report_to_a_file", SIGHUP, Output::File},
-                    EndingCase{"sigquit_report_to_a_file", SIGQUIT, Output::File},
-                    EndingCase{"sigquit_report_to_the_terminal", SIGQUIT, Output::Terminal}),
+    testing::Values(
+        EndingCase{"sighup", SIGHUP, Output::File}, EndingCase{"sigint", SIGINT, Output::File},
+        EndingCase{"sigquit", SIGQUIT, Output::File}, EndingCase{"sigterm", SIGTERM, Output::File},
+        EndingCase{"sigpipe", SIGPIPE, Output::File}, EndingCase{"sigalrm", SIGALRM, Output::File},
+        EndingCase{"sigusr1", SIGUSR1, Output::File}, EndingCase{"sigusr2", SIGUSR2, Output::File},
+        EndingCase{"sigxcpu", SIGXCPU, Output::File}, EndingCase{"sigxfsz", SIGXFSZ, Output::File},
+        EndingCase{"sigterm_report_to_the_terminal", SIGTERM, Output::Terminal},
+        EndingCase{"sigquit_report_to_the_terminal", SIGQUIT, Output::Terminal}),
     CaseName());
+
+// A signal whose action the user chose (ignored, as nohup ignores SIGHUP)
+// is left to that action: the program runs on, and closes the title itself.
+TEST(StalledTerminal, LeavesAnIgnoredSignalIgnored)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    std::vector<std::string> command = {"sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
+    const auto program = programUnderTest.command();
+    command.insert(command.end(), program.begin(), program.end());
+    const Child child = launch(stall.run(command, Output::File));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    signalWithRoom(child.pid, stall, SIGHUP);
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << "signal " << outcome.signal << "; " << outcome.err;
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence());
+}
+
+// A terminal that never takes the close holds the program up no longer than
+// about a second after a signal that ends it, however many come.
+TEST(StalledTerminal, EndsWithinASecondOfASignalWhenTheTerminalNeverTakesTheClose)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const Child child = launch(stall.run(Output::File));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    const auto signalled = std::chrono::steady_clock::now();
+    for (const int signal : {SIGTERM, SIGTERM, SIGINT}) {
+        kill(child.pid, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const Outcome outcome = collectedInTime(child);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+
+    EXPECT_EQ(outcome.signal, SIGTERM) << "exit status " << outcome.status;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(stall.drained(), stall.partOfTheTitle()) << "the close came after all";
+}
+
+// `timeout 1` typed at a prompt runs the program in the foreground, and its
+// SIGTERM must end it on time however the terminal stalls.
+TEST(StalledTerminal, EndsOnTimeUnderTimeout)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    std::vector<std::string> command = {"timeout", "1"};
+    const auto program = programUnderTest.command();
+    command.insert(command.end(), program.begin(), program.end());
+    const Child child = launch(stall.run(command, Output::File));
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 124) << "timeout did not time the program out: " << outcome.err;
+    EXPECT_EQ(stall.drained(), stall.partOfTheTitle());
+}
 
 // A report to a file that runs into the file-size limit (ulimit -f) while
 // the title waits for the exit: the program dies of SIGXFSZ.
 TEST(StalledTerminal, ClosesTheTitleWhenTheReportMeetsTheFileSizeLimit)
 {
-    if (skippedFor({&settings.strace})) {
+    if (skippedFor()) {
         return;
     }
     withoutCoreDumps();
-    Stall stall;
-    const Child child = launch(stall.run(stall.program("", {"prlimit", "--fsize=40", "--"}), Output::File));
+    StalledTerminal stall(kPart);
+    std::vector<std::string> command = {"prlimit", "--fsize=40", "--"};
+    const auto program = programUnderTest.command();
+    command.insert(command.end(), program.begin(), program.end());
+    const Child child = launch(stall.run(command, Output::File));
+    ASSERT_TRUE(roomForItsHandlerOf(child.pid, stall, SIGXFSZ)) << "SIGXFSZ did not wait for the terminal";
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
 
@@ -464,23 +474,224 @@ TEST(StalledTerminal, ClosesTheTitleWhenTheReportMeetsTheFileSizeLimit)
 // the title, which would show as text.
 TEST(StalledTerminal, ShowsNoTitleTextAfterATypedCtrlC)
 {
-    if (skippedFor({&settings.strace})) {
+    if (skippedFor()) {
         return;
     }
-    Stall stall;
-    stall.terminal.signalOnKeys();
-    const Child child = launch(stall.run(stall.program(), Output::File));
-    const std::string report = child.directory + "/stdout";
-    ASSERT_TRUE(waitFor([&report]() { return splitLines(readFile(report), "\n").size() == 20; }));
-    ASSERT_TRUE(stillRunning(child)) << "the program did not wait to close the title";
-    stall.terminal.type("\003");
-    const std::string arrived = stall.terminal.drain();
+    StalledTerminal stall(kPart);
+    stall.terminal().signalOnKeys();
+    const Child child = launch(stall.run(Output::File));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    stall.terminal().type("\003");
+    const std::string arrived = stall.terminal().drain();
     const Outcome outcome = collectedInTime(child);
 
-    EXPECT_FALSE(stall.terminal.heldOpen()) << "the terminal was still held open after 20 s";
-    const std::string afterTheFiller =
-        arrived.substr(std::min(arrived.size(), arrived.find_first_not_of('.')));
-    expectTheTitleClosedBeforeDeathBy(SIGINT, afterTheFiller, outcome);
+    EXPECT_FALSE(stall.terminal().heldOpen()) << "the terminal was still held open after 20 s";
+    expectTheTitleClosedBeforeDeathBy(
+        SIGINT, arrived.substr(std::min(arrived.size(), arrived.find_first_not_of('.'))), outcome);
+}
+
+// What the shell writes once a job has stopped, where the case writes it.
+const std::string kStoppedNotice = "\r\n[1]+  Stopped                 static-array > report.txt\r\n";
+
+// Whether the shell's notice, `notice` in what arrived, comes after a closed
+// title, and so shows.
+testing::AssertionResult showsAfterTheTitle(const std::string &notice, const std::string &arrived)
+{
+    const std::size_t at = arrived.find(notice);
+    if (notice.empty() || at == std::string::npos) {
+        return testing::AssertionFailure()
+               << "no notice " << testing::PrintToString(notice) << " in " << testing::PrintToString(arrived);
+    }
+    const TerminalView before = whatATerminalMakesOf(arrived.substr(0, at));
+    const TerminalView after = whatATerminalMakesOf(arrived);
+    if (before.sequenceOpen || before.title != settings.title ||
+        after.text.find(notice) == std::string::npos) {
+        return testing::AssertionFailure()
+               << "the notice went into the title: " << testing::PrintToString(arrived);
+    }
+    return testing::AssertionSuccess();
+}
+
+struct StopCase {
+    const char *name;
+    int signal;
+    friend void PrintTo(const StopCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class StopSignal : public testing::TestWithParam<StopCase> {};
+
+// kill -TSTP, say, while the title waits for the terminal: the title is
+// closed before the job stops, so that the shell's notice shows, and the
+// program goes on once continued. The job is the program and a shell of its
+// own, which does not stop, so that the case may stop the program alone.
+TEST_P(StopSignal, StopsTheProgramOnlyOnceTheTitleIsClosed)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const std::string directory = scratchDirectory();
+    const std::string pid = directory + "/pid";
+    const std::string status = directory + "/status";
+    Invocation shell =
+        stall.run(asAJob(R"(sh -c '"$@" & echo $! >"$0"; wait $!' )" + shellQuote(pid) + " \"$@\" >" +
+                         shellQuote(directory + "/report") + "; echo $? >" + shellQuote(status)),
+                  Output::File);
+    shell.errorsToTheTerminal = true; // the terminal of a shell with job control
+    const Child bash = launch(shell);
+    ASSERT_TRUE(waitFor([&pid]() { return !readFile(pid).empty(); }));
+    const int job = std::stoi(readFile(pid));
+    ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
+    kill(job, GetParam().signal);
+    ASSERT_TRUE(roomForItsHandlerOf(job, stall, GetParam().signal))
+        << "the signal stopped it at once, the title open";
+    ASSERT_TRUE(stops(job)) << "the signal did not stop it";
+    ASSERT_TRUE(stall.terminal().show(kStoppedNotice));
+    kill(job, SIGCONT);
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(bash);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(status), "0\n");
+    EXPECT_TRUE(showsAfterTheTitle(kStoppedNotice, arrived));
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, StopSignal,
+                         testing::Values(StopCase{"sigtstp", SIGTSTP}, StopCase{"sigttin", SIGTTIN}),
+                         CaseName());
+
+// Ctrl-Z flushes what the terminal had not read, and the program's close
+// goes in its place before the job stops; the shell's own notice follows.
+TEST(StalledTerminal, ClosesTheTitleBeforeATypedCtrlZStopsIt)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    stall.terminal().signalOnKeys();
+    const std::string directory = scratchDirectory();
+    const std::string pid = directory + "/pid";
+    const std::string status = directory + "/status";
+    Invocation job = stall.run(asAJob(recordingItsPid(pid) + "\"$@\" >" + shellQuote(directory + "/report") +
+                                      "; fg >/dev/null; echo $? >" + shellQuote(status)),
+                               Output::File);
+    job.errorsToTheTerminal = true; // the terminal of a shell with job control, where it writes its notices
+    const Child shell = launch(job);
+    ASSERT_TRUE(waitFor([&pid]() { return !readFile(pid).empty(); }));
+    ASSERT_TRUE(waitsForTheTerminal(std::stoi(readFile(pid))))
+        << "the program did not wait to close the title";
+    stall.terminal().type("\032");
+    const std::string arrived = stall.terminal().drain();
+    const Outcome outcome = collectedInTime(shell);
+
+    EXPECT_FALSE(stall.terminal().heldOpen()) << "the terminal was still held open after 20 s";
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(status), "0\n");
+    EXPECT_TRUE(showsAfterTheTitle("Stopped", arrived.substr(arrived.find_first_not_of('.'))));
+}
+
+// A job stopped while the terminal never took the close, then moved to the
+// background with `bg`: from there it ends the sequence, and sets no title
+// under what the user runs next, nor is it stopped by its write under tostop.
+TEST(StalledTerminal, SetsNoTitleFromTheBackground)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const std::string directory = scratchDirectory();
+    const std::string pid = directory + "/pid";
+    const std::string status = directory + "/status";
+    Invocation job = stall.run(asAJob("stty tostop; " + recordingItsPid(pid) + "\"$@\" >" +
+                                      shellQuote(directory + "/report") +
+                                      "; bg >/dev/null; wait %1; echo $? >" + shellQuote(status)),
+                               Output::File);
+    job.errorsToTheTerminal = true; // the terminal of a shell with job control, where it writes its notices
+    const Child shell = launch(job);
+    ASSERT_TRUE(waitFor([&pid]() { return !readFile(pid).empty(); }));
+    const int program = std::stoi(readFile(pid));
+    ASSERT_TRUE(waitsForTheTerminal(program)) << "the program did not wait to close the title";
+    kill(program, SIGTSTP);
+    ASSERT_TRUE(stops(program)) << "the job did not stop";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(shell);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(status), "0\n") << "the job in the background did not end well";
+    std::size_t titles = 0;
+    for (std::size_t at = arrived.find("\033]0;"); at != std::string::npos;
+         at = arrived.find("\033]0;", at + 1)) {
+        ++titles;
+    }
+    EXPECT_EQ(titles, 1U) << "a title from the background: " << testing::PrintToString(arrived);
+    EXPECT_FALSE(whatATerminalMakesOf(arrived).sequenceOpen) << testing::PrintToString(arrived);
+}
+
+// Once the title is closed the program's signals are as it found them: none
+// held back, none caught, none ignored that were not, so that Ctrl-C,
+// SIGTERM and the rest act as they would without a title. Its report goes
+// to another terminal, which stalls, so that it is still running then.
+TEST(StalledTerminal, LeavesTheSignalsAsTheyWereOnceTheTitleIsClosed)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    RawTerminal output;
+    output.leaveRoom(0);
+    Invocation invocation = stall.run(Output::Device);
+    invocation.device = output.path();
+    const Child child = launch(invocation);
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    stall.terminal().makeRoom();
+    const std::string reporting = std::to_string(SYS_write) + " 0x1 ";
+    ASSERT_TRUE(waitFor([&child, &reporting]() { return systemCallOf(child.pid).rfind(reporting, 0) == 0; }))
+        << "the program is not writing its report: " << systemCallOf(child.pid);
+
+    const auto signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                          SIGUSR2, SIGXCPU, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU};
+    const unsigned long long ours =
+        std::accumulate(signals.begin(), signals.end(), 0ULL,
+                        [](unsigned long long mask, int signal) { return mask | 1ULL << (signal - 1); });
+    EXPECT_EQ(signalsOf(child.pid, "SigBlk"), 0U);
+    EXPECT_EQ(signalsOf(child.pid, "SigCgt") & ours, 0U);
+    EXPECT_EQ(signalsOf(child.pid, "SigIgn") & ours, signalsOf(getpid(), "SigIgn") & ours);
+    kill(child.pid, SIGTERM);
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.signal, SIGTERM);
+    EXPECT_EQ(stall.drained(), stall.partOfTheTitle() + closingSequence());
+    static_cast<void>(output.drain());
+}
+
+// A terminal that has room for only part of the close takes that part; the
+// next try is again from ESC \, never the tail and never left at that.
+TEST(StalledTerminal, TriesTheCloseAgainAfterAShortWrite)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const Child child = launch(stall.run(Output::Terminal));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    kill(child.pid, SIGSTOP);
+    ASSERT_TRUE(stops(child.pid));
+    const unsigned long long before = bytesWrittenBy(child.pid);
+    const std::size_t room = 3; // ESC \ ESC
+    stall.terminal().leaveRoom(room);
+    kill(child.pid, SIGCONT);
+    ASSERT_TRUE(waitFor([&child, before, room]() {
+        return bytesWrittenBy(child.pid) == before + room && waitingForTheTerminal(child.pid);
+    })) << "the close did not take the room left";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+    EXPECT_TRUE(isReport(programUnderTest, view.text, outcome.started, outcome.finished))
+        << testing::PrintToString(arrived);
 }
 
 // The job is stopped, as Ctrl-Z stops it, just after the program has found

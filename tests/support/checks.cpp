@@ -132,19 +132,13 @@ const Tool *tracerNeeded()
     return settings.traceable ? &settings.strace : nullptr;
 }
 
-std::vector<std::string> tracedCommand(const std::string &trace, const std::vector<std::string> &options)
+std::vector<std::string> tracedCommand(const std::string &trace)
 {
-    return settings.traceable ? underStrace(trace, options) : programUnderTest.command();
-}
-
-std::vector<std::string> underStrace(const std::string &trace, const std::vector<std::string> &options,
-                                     const std::vector<std::string> &wrapper)
-{
+    if (!settings.traceable) {
+        return programUnderTest.command();
+    }
     std::vector<std::string> command = {settings.strace.path, "-f", "-qq", "-xx", "-s", "4096", "-e",
-                                        "trace=write",        "-o", trace};
-    command.insert(command.end(), options.begin(), options.end());
-    command.emplace_back("--");
-    command.insert(command.end(), wrapper.begin(), wrapper.end());
+                                        "trace=write",        "-o", trace, "--"};
     const auto program = programUnderTest.command();
     command.insert(command.end(), program.begin(), program.end());
     return command;

@@ -55,14 +55,9 @@ void PrintTo(const Write &write, std::ostream *out);
 // strace, for a case that traces its runs, in a build whose runs can be
 // traced; nothing in the others, whose cases run untraced.
 const Tool *tracerNeeded();
-// The program's command under strace, writing its trace to `trace`, with
-// strace's `options` besides, and `wrapper`'s words between strace and the
-// program (prlimit, say, for a limit that strace itself must not meet).
-std::vector<std::string> underStrace(const std::string &trace, const std::vector<std::string> &options = {},
-                                     const std::vector<std::string> &wrapper = {});
-// The same, but the plain command in a build run untraced.
-std::vector<std::string> tracedCommand(const std::string &trace,
-                                       const std::vector<std::string> &options = {});
+// The program's command under strace, writing its trace to `trace`; the
+// plain command in a build run untraced.
+std::vector<std::string> tracedCommand(const std::string &trace);
 std::vector<Write> tracedWrites(const std::string &trace);
 // What a run should hand to the system: one write per report line.
 std::vector<Write> reportWrites(const std::string &out);

@@ -153,6 +153,11 @@ Child launch(const Invocation &invocation)
         check(posix_spawn_file_actions_addopen(&actions, 1, invocation.terminal.c_str(), O_WRONLY, 0),
               "stdout");
         break;
+    case Output::Device:
+        check(
+            posix_spawn_file_actions_addopen(&actions, 1, invocation.device.c_str(), O_WRONLY | O_NOCTTY, 0),
+            "stdout");
+        break;
     }
     if (invocation.errorsToTheTerminal) {
         check(posix_spawn_file_actions_addopen(&actions, 2, invocation.terminal.c_str(), O_WRONLY, 0),
@@ -265,4 +270,59 @@ Outcome collect(const Child &child, std::chrono::milliseconds limit)
 Outcome execute(const Invocation &invocation)
 {
     return collect(launch(invocation));
+}
+
+namespace {
+
+std::string procFile(int pid, const char *name)
+{
+    return readFile("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+// The value after "name:" in a /proc file of such lines.
+std::string procField(int pid, const char *file, const std::string &name)
+{
+    std::istringstream lines(procFile(pid, file));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, name.size() + 1, name + ":") == 0) {
+            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+        }
+    }
+    throw std::runtime_error("no " + name + " in /proc/" + std::to_string(pid) + "/" + file);
+}
+
+} // namespace
+
+std::string systemCallOf(int pid)
+{
+    std::string call = procFile(pid, "syscall");
+    while (!call.empty() && call.back() == '\n') {
+        call.pop_back();
+    }
+    return call;
+}
+
+unsigned long long signalsOf(int pid, const std::string &set)
+{
+    return std::stoull(procField(pid, "status", set), nullptr, 16);
+}
+
+unsigned long long bytesWrittenBy(int pid)
+{
+    return std::stoull(procField(pid, "io", "wchar"));
+}
+
+char stateOf(int pid)
+{
+    // pid (name) S ...: the name may hold spaces and parentheses, the state follows the last.
+    const std::string stat = procFile(pid, "stat");
+    const std::size_t name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
+}
+
+std::vector<int> childrenOf(int pid)
+{
+    std::istringstream pids(
+        readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    return {std::istream_iterator<int>(pids), std::istream_iterator<int>()};
 }

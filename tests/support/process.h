@@ -8,7 +8,7 @@
 #include <vector>
 
 enum class Input { Empty, Closed, Data };
-enum class Output { File, Closed, DeviceFull, Null, Terminal };
+enum class Output { File, Closed, DeviceFull, Null, Terminal, Device };
 
 struct Invocation {
     std::vector<std::string> command; // program and arguments, launcher included
@@ -22,6 +22,7 @@ struct Invocation {
     // Output::Terminal writes standard output there too.
     std::string terminal;
     bool errorsToTheTerminal = false; // standard error there too, not to a file
+    std::string device;               // what Output::Device writes to: another terminal, say
 };
 
 struct Outcome {
@@ -60,6 +61,20 @@ Outcome collect(const Child &child);
 Outcome collect(const Child &child, std::chrono::milliseconds limit);
 // Both: runs to completion.
 Outcome execute(const Invocation &invocation);
+
+// What /proc says of a running process: the system call that it waits in,
+// as /proc/PID/syscall gives it (its number and arguments, or "running");
+// one of the sets of signals in /proc/PID/status ("SigBlk", "SigIgn",
+// "SigCgt"), as a mask with bit N - 1 for signal N; the bytes that it has
+// written (wchar of /proc/PID/io); its state ('T' when stopped, 'Z' once
+// it has ended); and its children.
+std::string systemCallOf(int pid);
+unsigned long long signalsOf(int pid, const std::string &set);
+unsigned long long bytesWrittenBy(int pid);
+char stateOf(int pid);
+std::vector<int> childrenOf(int pid);
+// The signal that has stopped the child since the last call, or 0.
+int stoppedBy(const Child &child);
 
 // Polls `done` every 20 ms, for up to a minute; whether it came true.
 bool waitFor(const std::function<bool()> &done);

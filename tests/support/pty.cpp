@@ -1,13 +1,17 @@
 #include "support/pty.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -18,6 +22,12 @@ namespace {
 {
     throw std::system_error(errno, std::generic_category(), what);
 }
+
+// What Linux's line discipline holds unread, N_TTY_BUF_SIZE less one: the
+// reading side's buffer, behind which the kernel queues the rest in chunks
+// of its own. A write's room is what those chunks have left, so it comes
+// back a whole chunk at a time, once the reader has taken one.
+constexpr int kHeldUnread = 4095;
 
 } // namespace
 
@@ -46,22 +56,105 @@ RawTerminal::~RawTerminal()
     close(master_);
 }
 
-void RawTerminal::stall()
+int RawTerminal::unread() const
 {
-    // The kernel moves what was written on to the reading side's own buffer
-    // a little later, which makes room again; it is full once a pause has
-    // made none.
-    for (bool tookMore = true; tookMore;) {
-        tookMore = false;
-        while (write(slave_, ".", 1) == 1) {
-            filler_ += '.';
-            tookMore = true;
-        }
-        if (errno != EAGAIN) {
-            fail("write");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int count = 0;
+    if (ioctl(master_, FIONREAD, &count) != 0) {
+        fail("FIONREAD");
     }
+    return count;
+}
+
+// Until the kernel has moved what it queued on to the reading side, which
+// takes it a moment after each write or read; then nothing moves until the
+// test reads again, and the room that a write finds stays as it is.
+void RawTerminal::settle() const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (unread() < kHeldUnread) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the terminal's reading side did not fill in 10 s: this kernel's "
+                                     "pseudo-terminals do not queue as this test knows them to");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
+
+bool RawTerminal::put()
+{
+    if (write(slave_, ".", 1) == 1) {
+        filler_ += '.';
+        return true;
+    }
+    if (errno != EAGAIN) {
+        fail("write");
+    }
+    return false;
+}
+
+void RawTerminal::fillUp()
+{
+    for (;;) {
+        while (put()) {
+        }
+        settle();
+        if (!put()) {
+            return;
+        }
+    }
+}
+
+// Reads a byte at a time until a chunk comes free, and takes one byte of its
+// room; returns that chunk's size, 1 counted.
+std::size_t RawTerminal::freeAChunk()
+{
+    for (;;) {
+        char byte = 0;
+        if (read(master_, &byte, 1) != 1) {
+            fail("read");
+        }
+        taken_ += byte;
+        settle();
+        if (put()) {
+            return 1;
+        }
+    }
+}
+
+void RawTerminal::leaveRoom(std::size_t bytes)
+{
+    fillUp();
+    // A chunk measured, then another freed and filled but for `bytes`.
+    std::size_t chunk = freeAChunk();
+    while (put()) {
+        ++chunk;
+    }
+    if (bytes >= chunk) {
+        throw std::invalid_argument("no room of " + std::to_string(bytes) + " bytes: chunks of " +
+                                    std::to_string(chunk));
+    }
+    freeAChunk();
+    for (std::size_t written = 1; written + bytes < chunk; ++written) {
+        if (!put()) {
+            throw std::runtime_error("the terminal's chunks are not all of one size");
+        }
+    }
+}
+
+void RawTerminal::makeRoom()
+{
+    std::string held(static_cast<std::size_t>(unread()), '\0');
+    const ssize_t got = read(master_, held.data(), held.size());
+    if (got < 0) {
+        fail("read");
+    }
+    taken_.append(held, 0, static_cast<std::size_t>(got));
+    settle();
+}
+
+bool RawTerminal::show(const std::string &text) const
+{
+    return write(slave_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 void RawTerminal::signalOnKeys() const
@@ -88,7 +181,7 @@ std::string RawTerminal::drain(std::chrono::milliseconds limit)
     const auto deadline = std::chrono::steady_clock::now() + limit;
     close(slave_);
     slave_ = -1;
-    std::string arrived;
+    std::string arrived = taken_;
     char buffer[4096];
     // Once the last writer has closed the terminal, a read returns what is
     // left, then fails with EIO.
@@ -116,4 +209,58 @@ std::string RawTerminal::drain(std::chrono::milliseconds limit)
             fail("read");
         }
     }
+}
+
+TerminalView whatATerminalMakesOf(const std::string &bytes)
+{
+    enum class State { Text, Escape, Sequence, SequenceEscape } state = State::Text;
+    TerminalView view;
+    std::string sequence;
+    const auto end = [&view, &sequence]() {
+        for (const char *title : {"0;", "2;"}) {
+            if (sequence.rfind(title, 0) == 0) {
+                view.title = sequence.substr(2);
+            }
+        }
+        sequence.clear();
+    };
+    for (const char byte : bytes) {
+        switch (state) {
+        case State::Text:
+            if (byte == '\033') {
+                state = State::Escape;
+            } else if (byte == '\n' || byte == '\r' || byte == '\t' ||
+                       static_cast<unsigned char>(byte) >= 0x20) {
+                view.text += byte;
+            }
+            break;
+        case State::Escape:
+            // ESC \ alone shows nothing, and another ESC starts the escape
+            // afresh; other escapes do not come here.
+            state = byte == ']' ? State::Sequence : byte == '\033' ? State::Escape : State::Text;
+            break;
+        case State::Sequence:
+            if (byte == '\a') {
+                end();
+                state = State::Text;
+            } else if (byte == '\033') {
+                state = State::SequenceEscape;
+            } else {
+                sequence += byte;
+            }
+            break;
+        case State::SequenceEscape:
+            end(); // ESC \ ends it; so does an ESC that begins another escape
+            state = byte == ']' ? State::Sequence : byte == '\033' ? State::Escape : State::Text;
+            break;
+        }
+    }
+    view.sequenceOpen = state == State::Sequence || state == State::SequenceEscape;
+    return view;
+}
+
+void PrintTo(const TerminalView &view, std::ostream *out)
+{
+    *out << "text " << testing::PrintToString(view.text) << ", title " << testing::PrintToString(view.title)
+         << (view.sequenceOpen ? ", a sequence still open" : ", no sequence open");
 }

@@ -1,11 +1,12 @@
 // A pseudo-terminal whose both ends the test holds: the program takes it as
 // its controlling terminal, and the test reads what reached it. Output
 // processing is off, as after `stty raw -opost`, so what arrives is the
-// bytes that were written.
+// bytes that were written. And what a terminal makes of those bytes.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 class RawTerminal {
@@ -18,11 +19,18 @@ class RawTerminal {
     // The device, for Invocation::terminal.
     [[nodiscard]] const std::string &path() const { return path_; }
 
-    // Fills the terminal until it takes nothing more, as a terminal that
-    // nobody reads for a while: from then on a write waits, or takes nothing.
-    // What it wrote is the first thing drain() returns.
-    void stall();
+    // Fills the terminal until it takes exactly `bytes` more, as a terminal
+    // that nobody reads for a while: a write then takes at most that, and
+    // after it nothing, until the test makes room. Fewer than 512 bytes.
+    // The first thing drain() returns is what it wrote, filler().
+    void leaveRoom(std::size_t bytes);
     [[nodiscard]] const std::string &filler() const { return filler_; }
+    // Reads what the terminal holds unread, as a reader that comes back to a
+    // full terminal would, which leaves room for a few kilobytes.
+    void makeRoom();
+    // Writes `text` as another program on the same terminal would (the shell),
+    // where there is room.
+    [[nodiscard]] bool show(const std::string &text) const;
 
     // Lets the terminal turn Ctrl-C and the like into signals, as a
     // terminal usually does: one typed then also flushes what the terminal
@@ -37,9 +45,27 @@ class RawTerminal {
     [[nodiscard]] bool heldOpen() const { return heldOpen_; }
 
   private:
+    [[nodiscard]] int unread() const;
+    void settle() const;
+    bool put();
+    void fillUp();
+    std::size_t freeAChunk();
+
     int master_ = -1;
     int slave_ = -1; // the test's own, open until drain()
     std::string path_;
     std::string filler_;
+    std::string taken_; // read before drain()
     bool heldOpen_ = false;
 };
+
+// What a terminal makes of `bytes`, as xterm reads them: the text it shows,
+// the last title that a sequence set (OSC 0 or 2, ended by BEL or ESC \), and
+// whether a sequence is still open at the end, taking what comes next.
+struct TerminalView {
+    std::string text;
+    std::string title;
+    bool sequenceOpen = false;
+};
+TerminalView whatATerminalMakesOf(const std::string &bytes);
+void PrintTo(const TerminalView &view, std::ostream *out);

@@ -1,0 +1,121 @@
+#include "support/stall.h"
+
+#include "support/checks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+
+namespace {
+
+std::string fillerLeavingRoom(RawTerminal &terminal, std::size_t bytes)
+{
+    terminal.leaveRoom(bytes);
+    return terminal.filler();
+}
+
+} // namespace
+
+StalledTerminal::StalledTerminal(std::size_t part) : part_(part), filler_(fillerLeavingRoom(terminal_, part))
+{
+}
+
+std::string StalledTerminal::partOfTheTitle() const
+{
+    return titleSequence().substr(0, part_);
+}
+
+Invocation StalledTerminal::run(Output output) const
+{
+    return run(programUnderTest.command(), output);
+}
+
+Invocation StalledTerminal::run(const std::vector<std::string> &command, Output output) const
+{
+    Invocation invocation;
+    invocation.command = command;
+    invocation.output = output;
+    invocation.terminal = terminal_.path();
+    invocation.environment = {"TERM=xterm"};
+    return invocation;
+}
+
+std::string StalledTerminal::drained()
+{
+    const std::string arrived = terminal_.drain();
+    EXPECT_FALSE(terminal_.heldOpen()) << "the terminal was still held open after 20 s";
+    EXPECT_EQ(arrived.compare(0, filler_.size(), filler_), 0) << "the filler is gone";
+    std::string after = arrived.substr(std::min(arrived.size(), filler_.size()));
+    EXPECT_EQ(after.substr(0, part_), partOfTheTitle())
+        << "the terminal did not take the part of the title first: " << testing::PrintToString(after);
+    return after;
+}
+
+bool waitingForTheTerminal(int pid)
+{
+    return stateOf(pid) == 'S'; // the program sleeps only there
+}
+
+bool waitsForTheTerminal(int pid)
+{
+    return waitFor([pid]() { return waitingForTheTerminal(pid); });
+}
+
+bool stops(int pid)
+{
+    return waitFor([pid]() { return stateOf(pid) == 'T'; });
+}
+
+void signalWithRoom(int pid, StalledTerminal &stall, int signal)
+{
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(stops(pid));
+    kill(pid, signal); // held until the program goes on
+    stall.terminal().makeRoom();
+    kill(pid, SIGCONT);
+}
+
+bool roomForItsHandlerOf(int pid, StalledTerminal &stall, int signal)
+{
+    // The handler holds back the signals it handles; the program's own wait does not.
+    const unsigned long long held = 1ULL << (signal - 1);
+    const auto waitingInItsHandler = [pid, held]() {
+        return (signalsOf(pid, "SigBlk") & held) != 0 && waitingForTheTerminal(pid) &&
+               (signalsOf(pid, "SigBlk") & held) != 0;
+    };
+    char state = '?';
+    const bool handling = waitFor([pid, &state, &waitingInItsHandler]() {
+        state = stateOf(pid);
+        return state == 'T' || state == 'Z' || waitingInItsHandler();
+    });
+    if (!handling || state == 'T' || state == 'Z') {
+        return false;
+    }
+    kill(pid, SIGSTOP);
+    EXPECT_TRUE(stops(pid));
+    stall.terminal().makeRoom();
+    kill(pid, SIGCONT);
+    return true;
+}
+
+std::vector<std::string> asAJob(const std::string &script)
+{
+    std::vector<std::string> command = {"bash", "-c", "set -m; " + script, "bash"};
+    const auto program = programUnderTest.command();
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+}
+
+std::string recordingItsPid(const std::string &file)
+{
+    return R"(sh -c 'echo $$ >"$0"; exec "$@"' )" + shellQuote(file) + " ";
+}
+
+Outcome collectedInTime(const Child &child)
+{
+    Outcome outcome = collect(child, std::chrono::seconds(10));
+    EXPECT_FALSE(outcome.killed) << "the program was still running 10 s later";
+    return outcome;
+}

@@ -1,0 +1,64 @@
+// A terminal of the test's own that has taken the first bytes of the title
+// and takes nothing more until the test makes room or drains it, as a
+// terminal that nobody reads for a while; and the moves that a case makes
+// with the program that waits on it. Every wait has its own limit, well
+// within CTest's.
+#pragma once
+
+#include "support/process.h"
+#include "support/pty.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class StalledTerminal {
+  public:
+    // Room for `part` bytes of the title's sequence.
+    explicit StalledTerminal(std::size_t part);
+
+    [[nodiscard]] RawTerminal &terminal() { return terminal_; }
+    [[nodiscard]] std::size_t part() const { return part_; }
+    // The bytes of the sequence that the terminal takes.
+    [[nodiscard]] std::string partOfTheTitle() const;
+
+    // `command` (the program under test unless given) on this terminal, with
+    // TERM=xterm, whatever the test's own terminal is.
+    [[nodiscard]] Invocation run(Output output) const;
+    [[nodiscard]] Invocation run(const std::vector<std::string> &command, Output output) const;
+
+    // What reached the terminal after the filler, once it is drained; the
+    // part of the title must be the first of it.
+    std::string drained();
+
+  private:
+    RawTerminal terminal_;
+    std::size_t part_;
+    std::string filler_;
+};
+
+// Whether the program waits for a terminal to take the title's close.
+bool waitingForTheTerminal(int pid);
+// Until it does so, or for a minute.
+bool waitsForTheTerminal(int pid);
+// Until it has stopped, or for a minute.
+bool stops(int pid);
+
+// Sends `signal` to a program that waits for the terminal, with room made
+// for its handler: the program is stopped meanwhile, so that the handler,
+// not the program's own course, is the first to find the room.
+void signalWithRoom(int pid, StalledTerminal &stall, int signal);
+// The same for a signal that has come already: once its handler waits for
+// the terminal, the program is stopped there and given room. False where
+// the signal ended or stopped it first.
+bool roomForItsHandlerOf(int pid, StalledTerminal &stall, int signal);
+
+// bash with job control, running `script` with the program's command as
+// "$@": the program is a job of a shell, in a process group of its own, as
+// a job must be to stop at all. Where a line starts it with `recordingItsPid`
+// before "$@", its process id is written to that file first.
+std::vector<std::string> asAJob(const std::string &script);
+std::string recordingItsPid(const std::string &file);
+
+// Collects the child, killing it where it runs 10 s more.
+Outcome collectedInTime(const Child &child);
