@@ -5,30 +5,31 @@
 // The sequence goes to the controlling terminal, not to standard output, so a
 // report redirected to a file stays clean, and only from the foreground job,
 // so as not to retitle what the user runs meanwhile. A paused terminal fails
-// the write at once (O_NONBLOCK), and a job moved to the background just
-// after the check is not stopped by its write (SIGTTOU blocked): the title is
-// all or nothing.
+// the write at once (O_NONBLOCK), so the title is dropped, not waited for, and
+// a job moved to the background just after the check is not stopped by its
+// write (SIGTTOU blocked).
 //
-// A terminal that has taken part of the sequence takes whatever comes next as
-// title text until the sequence ends, so the program closes the title before
-// anything else of its own can reach that terminal: before the report, unless
-// the report goes to a regular file or a device that is no terminal, and then
-// at exit, or before the first byte of an error line; and before one of the
-// signals below ends or stops the program. Closing writes ESC \, which ends an
-// open sequence and is nothing where none is open, then the whole sequence
-// again, never the tail of an earlier try, which would show as text if a
-// typed Ctrl-C or Ctrl-Z had flushed away the start that the terminal had not
-// read. A job no longer in the foreground writes ESC \ alone: the title is
-// not its to set any more.
+// A terminal that has taken only part of the sequence takes whatever comes
+// next as title text until the sequence ends, so the program closes the title
+// before anything else of its own can reach that terminal: before the report,
+// unless the report goes to a regular file or to a device that is no
+// terminal, and then at exit or before the first byte of an error line; and
+// before one of the signals below ends or stops the program. Closing writes
+// ESC \, which ends an open sequence and is nothing where none is open, then
+// the whole sequence again, never the tail of an earlier try, which would
+// show as text if a typed Ctrl-C or Ctrl-Z had flushed away the start that
+// the terminal had not read. A job no longer in the foreground writes only
+// ESC \: it ends the sequence, whose part then stands as the title, and
+// sets none under what the user runs now.
 //
-// Closing waits for the terminal: a report to the terminal or to a pipe waits
-// with it, a report to a file does not, but the exit does. A signal that ends
-// or stops the program gives the terminal about a second more, then acts
-// regardless. SIGSTOP, which no program can catch, stops the job with the
-// title open, so what the shell writes then is title text, and unseen, until
-// the job goes on and closes it. So is what any other writer to that terminal
-// sends while the title is open, another program showing the report file
-// among them.
+// Closing waits for the terminal, as any write to it would: a report to the
+// terminal or to a pipe waits with it; a report to a file does not, but the
+// exit does. A signal that ends or stops the program gives the terminal about
+// a second more, then acts all the same. SIGSTOP, which no program can catch,
+// stops the job with the title open, and what the shell writes then is title
+// text, unseen, until the job goes on and closes it; so is what any other
+// program writes to that terminal while the title is open, one that shows
+// the report file among them.
 #pragma once
 
 #include <algorithm>
