@@ -70,6 +70,21 @@ function(static_array_find_tool variable)
     endif()
 endfunction()
 
+# Ninja, where it is the generator and nothing has named its program yet:
+# called before project(), where CMake would otherwise stop with a message
+# that names nothing to install. Visual Studio brings its own on Windows.
+function(static_array_require_ninja)
+    if(NOT CMAKE_GENERATOR MATCHES "^Ninja" OR CMAKE_MAKE_PROGRAM OR CMAKE_HOST_WIN32)
+        return()
+    endif()
+    static_array_find_tool(NINJA)
+    if(NOT NINJA)
+        static_array_tool_install_line(install NINJA)
+        message(FATAL_ERROR "Not found: ninja, which the ${CMAKE_GENERATOR} generator of this configure builds "
+                            "with. Install it with: ${install}")
+    endif()
+endfunction()
+
 function(static_array_missing tool)
     set_property(GLOBAL APPEND PROPERTY static_array_missing ${tool})
 endfunction()

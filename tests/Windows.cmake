@@ -15,6 +15,7 @@ endif()
 # it starts with the display that it gives.
 function(static_array_wine_run script prefix display)
     set(WINE_PREFIX ${prefix})
+    set(WINE_HOME ${prefix}-home)
     set(WINE_DISPLAY ${display})
     configure_file(${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.in ${CMAKE_BINARY_DIR}/${script} @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

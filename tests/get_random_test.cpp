@@ -2,6 +2,7 @@
 // run, which every call refills.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -42,6 +43,31 @@ TEST(GetRandom, ASecondCallReturnsTheSameArrayAndRefillsIt)
         EXPECT_EQ(lines[k], std::to_string(firstValues[k])) << "value line " << k + 1 << " of the first call";
         EXPECT_EQ(lines[10 + k], std::to_string(first[k])) << "element " << k << " after the second call";
     }
+}
+
+// The generator is seeded from the clock on every call, not once a run, so
+// two calls in one clock second draw the same numbers.
+TEST(GetRandom, SeedsTheGeneratorAgainOnEveryCall)
+{
+    std::ostringstream captured;
+    std::streambuf *const standardOutput = std::cout.rdbuf(captured.rdbuf());
+    std::vector<int> first;
+    std::vector<int> second;
+    // The two calls share a second unless the clock turns between them; then
+    // another pair is drawn.
+    bool inOneSecond = false;
+    for (int attempt = 0; attempt < 10 && !inOneSecond; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        const int *drawn = getRandom();
+        first.assign(drawn, drawn + 10);
+        drawn = getRandom();
+        second.assign(drawn, drawn + 10);
+        inOneSecond = std::time(nullptr) == before;
+    }
+    std::cout.rdbuf(standardOutput);
+
+    ASSERT_TRUE(inOneSecond) << "the clock turned between the calls in every one of 10 tries";
+    EXPECT_EQ(second, first);
 }
 
 } // namespace

@@ -238,6 +238,7 @@ struct StampCase {
     std::string archive;
     std::vector<std::string> lister; // prints one line a file, in UTC
     const Tool *needs;               // the lister, found as a tool, where it is one
+    const Tool *maker;               // what made the archive, where that may be missing
     friend void PrintTo(const StampCase &c, std::ostream *out) { *out << c.name; }
 };
 
@@ -246,7 +247,7 @@ class Stamps : public testing::TestWithParam<StampCase> {};
 // The commit's time, not the build's, so that anyone gets the same bytes.
 TEST_P(Stamps, AreTheLastCommitsTime)
 {
-    if (skippedFor({GetParam().needs})) {
+    if (skippedFor({GetParam().needs, GetParam().maker})) {
         return;
     }
     Invocation listing;
@@ -264,8 +265,12 @@ TEST_P(Stamps, AreTheLastCommitsTime)
 INSTANTIATE_TEST_SUITE_P(
     Archives, Stamps,
     testing::Values(
-        StampCase{"linux_tarball", kLinuxArchive, {"tar", "--full-time", "--utc", "-tvzf"}, nullptr},
-        StampCase{"windows_zip", kWindowsArchive, {"unzip", "-Z", "-T"}, &settings.unzip}),
+        StampCase{"linux_tarball", kLinuxArchive, {"tar", "--full-time", "--utc", "-tvzf"}, nullptr, nullptr},
+        StampCase{"windows_zip",
+                  kWindowsArchive,
+                  {"unzip", "-Z", "-T"},
+                  &settings.unzip,
+                  &settings.windowsObjdump}),
     CaseName());
 
 // The package workflow, in a copy of the sources at another path and in a

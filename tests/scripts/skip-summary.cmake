@@ -1,11 +1,22 @@
-# Run by ctest after the tests (CTEST_CUSTOM_POST_TEST): one line that names
-# what the skipped cases of this run wanted, read from their output in LOG.
-if(NOT EXISTS "${LOG}")
+# Run by ctest after the tests (CTEST_CUSTOM_POST_TEST): what the skipped
+# cases of this run wanted, one tool a line, from the reasons that each
+# recorded in DIRECTORY, which ctest empties before the tests
+# (CTEST_CUSTOM_PRE_TEST).
+file(GLOB records "${DIRECTORY}/*")
+set(reasons)
+foreach(record IN LISTS records)
+    file(READ "${record}" reason)
+    string(REPLACE ";" "%3B" reason "${reason}") # a list's separator, in "...; install it with: ..."
+    list(APPEND reasons "${reason}")
+endforeach()
+if(NOT reasons)
     return()
 endif()
-file(STRINGS "${LOG}" reasons REGEX "^[^\"]+; install it with: [^\"]+$")
 list(REMOVE_DUPLICATES reasons)
-if(reasons)
-    list(JOIN reasons " | " reasons)
-    message("Skipped for want of tools: ${reasons}")
-endif()
+list(SORT reasons)
+set(text "Skipped for want of tools:")
+foreach(reason IN LISTS reasons)
+    string(REPLACE "%3B" ";" reason "${reason}")
+    string(APPEND text "\n  ${reason}")
+endforeach()
+message("${text}")

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -19,12 +20,22 @@ std::string closingSequence()
     return "\033\\" + titleSequence();
 }
 
+#ifndef STATIC_ARRAY_SKIPPED_RECORDS
+#error "STATIC_ARRAY_SKIPPED_RECORDS names the folder where a case that skips records why"
+#endif
+
 bool skippedFor(std::initializer_list<const Tool *> tools)
 {
     const std::string missing = whatIsMissing(tools);
     if (missing.empty()) {
         return false;
     }
+    // For the summary that ends the ctest run, which shows no case's output.
+    const testing::TestInfo &running = *testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(running.test_suite_name()) + "." + running.name();
+    std::replace(name.begin(), name.end(), '/', '.');
+    std::filesystem::create_directories(STATIC_ARRAY_SKIPPED_RECORDS);
+    std::ofstream(std::string(STATIC_ARRAY_SKIPPED_RECORDS) + "/" + name) << missing;
     [&missing]() { GTEST_SKIP() << missing; }();
     return true;
 }

@@ -13,6 +13,8 @@ Child startedServer()
 {
     Invocation run;
     run.command = {settings.xvfb.path, "-displayfd", "1", "-nolisten", "tcp"};
+    const std::string home = scratchDirectory(); // for its caches, not the user's
+    run.environment = {"HOME=" + home, "XDG_CACHE_HOME=" + home + "/.cache"};
     return launch(run);
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -16,6 +18,9 @@
 #endif
 #ifndef STATIC_ARRAY_SOURCE_DIR
 #error "STATIC_ARRAY_SOURCE_DIR names the sources, whose main.cpp gives the title"
+#endif
+#ifndef STATIC_ARRAY_TEMPORARY_DIR
+#error "STATIC_ARRAY_TEMPORARY_DIR names the build tree's folder for the tests' scratch files"
 #endif
 
 Program programUnderTest{STATIC_ARRAY_PROGRAM, {}, false};
@@ -61,6 +66,9 @@ std::string whatIsMissing(std::initializer_list<const Tool *> tools)
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // The cases' files, and those of every program they start, stay in the build tree.
+    std::filesystem::create_directories(STATIC_ARRAY_TEMPORARY_DIR);
+    setenv("TMPDIR", STATIC_ARRAY_TEMPORARY_DIR, 1);
     const std::map<std::string, std::string *> paths = {{"--program", &programUnderTest.path},
                                                         {"--strace", &settings.strace.path},
                                                         {"--tmux", &settings.tmux.path},

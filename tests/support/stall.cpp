@@ -58,9 +58,13 @@ bool waitingForTheTerminal(int pid)
     return stateOf(pid) == 'S'; // the program sleeps only there
 }
 
-bool waitsForTheTerminal(int pid)
+testing::AssertionResult waitsForTheTerminal(int pid)
 {
-    return waitFor([pid]() { return waitingForTheTerminal(pid); });
+    if (waitFor([pid]() { return waitingForTheTerminal(pid); })) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "after a minute, process " << pid << " is in state " << stateOf(pid)
+                                       << ", system call " << systemCallOf(pid);
 }
 
 bool stops(int pid)

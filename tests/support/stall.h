@@ -8,6 +8,8 @@
 #include "support/process.h"
 #include "support/pty.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -40,7 +42,7 @@ class StalledTerminal {
 // Whether the program waits for a terminal to take the title's close.
 bool waitingForTheTerminal(int pid);
 // Until it does so, or for a minute.
-bool waitsForTheTerminal(int pid);
+testing::AssertionResult waitsForTheTerminal(int pid);
 // Until it has stopped, or for a minute.
 bool stops(int pid);
 

@@ -2,18 +2,15 @@
 
 #include "support/checks.h"
 
-#include <unistd.h>
-
 #include <fstream>
 
 const char *const kShowEnd = "printf '%s-%s\\n' output ends";
 const char *const kShellTitle = "the shell's own title";
 
-TmuxServer::TmuxServer() : directory_(scratchDirectory())
+// The server's socket lives in the case's own folder, which goes with the case.
+TmuxServer::TmuxServer() : directory_(scratchDirectory()), socket_(directory_ + "/tmux")
 {
     std::ofstream(directory_ + "/tmux.conf") << "set -g remain-on-exit on\n";
-    socket_ =
-        "static-array-test-" + std::to_string(getpid()) + "-" + directory_.substr(directory_.rfind('/') + 1);
 }
 
 TmuxServer::~TmuxServer()
@@ -24,7 +21,7 @@ TmuxServer::~TmuxServer()
 Outcome TmuxServer::tmux(const std::vector<std::string> &arguments) const
 {
     Invocation run;
-    run.command = {settings.tmux.path, "-L", socket_, "-f", directory_ + "/tmux.conf"};
+    run.command = {settings.tmux.path, "-S", socket_, "-f", directory_ + "/tmux.conf"};
     run.command.insert(run.command.end(), arguments.begin(), arguments.end());
     run.environment = {"TMUX="};
     return execute(run);
