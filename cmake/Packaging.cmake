@@ -7,8 +7,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # A plain archive lists files in the order the file system returns them;
-# one made from components lists them sorted, the same on every machine.
+# one made from components lists each component's files sorted. With one
+# component, every folder's entries come sorted, the same on every machine;
+# CPack takes a lone component for none unless it is named here.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL static-array)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_GENERATOR TGZ)
 if(STATIC_ARRAY_WINDOWS_DIR)
@@ -22,6 +25,7 @@ set(CPACK_STATIC_ARRAY_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 find_package(Git QUIET)
 set(CPACK_STATIC_ARRAY_GIT "${GIT_EXECUTABLE}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageFlavour.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageChecksums.cmake)
 
 include(CPack)

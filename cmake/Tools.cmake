@@ -30,9 +30,11 @@ static_array_tool(MINGW_CXX "the Windows cross toolchain (so no Windows program)
 static_array_tool(MINGW_OBJDUMP "the Windows cross toolchain" PROGRAMS i686-w64-mingw32-objdump
     PACKAGES g++-mingw-w64-i686)
 static_array_tool(WINE "wine" PROGRAMS wine PACKAGES wine wine32)
-# A display for Wine's console window, and what reads its windows' names.
+# A display for Wine's console window, what reads its windows' names, and
+# what types at them.
 static_array_tool(XVFB "Xvfb" PROGRAMS Xvfb PACKAGES xvfb)
 static_array_tool(XWININFO "xwininfo" PROGRAMS xwininfo PACKAGES x11-utils)
+static_array_tool(XDOTOOL "xdotool" PROGRAMS xdotool PACKAGES xdotool)
 static_array_tool(VALGRIND "valgrind" PROGRAMS valgrind PACKAGES valgrind)
 static_array_tool(CLANG_TIDY "clang-tidy" PROGRAMS clang-tidy PACKAGES clang-tidy)
 static_array_tool(CLANG_FORMAT "clang-format" PROGRAMS clang-format PACKAGES clang-format)

@@ -14,6 +14,6 @@ elseif(WINE)
     set(readme_properties FIXTURES_REQUIRED wine)
 endif()
 static_array_tests(readme readme EXCLUDE ${readme_exclude}
-    ARGS --strace=${STRACE} --clang=${CLANGXX} --clang-cl=${CLANG_CL} --windows-cxx=${MINGW_CXX}
+    ARGS --build=${CMAKE_BINARY_DIR} --strace=${STRACE} --clang=${CLANGXX} --clang-cl=${CLANG_CL} --windows-cxx=${MINGW_CXX}
         --wine-run=${wine_run} --wine=${WINE}
     PROPERTIES ${readme_properties})

@@ -28,6 +28,7 @@ static_array_wine_run(wine-console-run ${console_prefix} "")
 set(wine_console_run ${CMAKE_BINARY_DIR}/wine-console-run)
 static_array_find_tool(XVFB)
 static_array_find_tool(XWININFO)
+static_array_find_tool(XDOTOOL)
 
 # The prefix is made once per build tree, while the rest builds; one server
 # stays up while the tests run, so that each run of the program starts in a
@@ -67,6 +68,6 @@ endif()
 set(windows_args --windows --program=${windows_program} --windows-objdump=${MINGW_OBJDUMP}
     --wine-run=${wine_run} --wine=${WINE})
 set(console_args --windows-cxx=${MINGW_CXX} --wine-console-run=${wine_console_run} --wineserver=${WINESERVER}
-    --xvfb=${XVFB} --xwininfo=${XWININFO})
+    --xvfb=${XVFB} --xwininfo=${XWININFO} --xdotool=${XDOTOOL})
 static_array_tests(windows report EXCLUDE "Syscalls.*" ARGS ${windows_args} PROPERTIES FIXTURES_REQUIRED wine)
 static_array_tests(windows windows ARGS ${windows_args} ${console_args} PROPERTIES FIXTURES_REQUIRED wine)

@@ -15,10 +15,6 @@
 #include <string>
 #include <vector>
 
-#ifndef STATIC_ARRAY_VERSION
-#error "STATIC_ARRAY_VERSION is the version that the package names carry"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,9 +26,8 @@ std::string machine()
     return name.machine;
 }
 
-const std::string kPrefix = std::string("static-array-") + STATIC_ARRAY_VERSION + "-";
-const std::string kLinuxArchive = kPrefix + "linux-" + machine() + ".tar.gz";
-const std::string kWindowsArchive = kPrefix + "win32.zip";
+const std::string kLinuxArchive = linuxPackage(machine());
+const std::string kWindowsArchive = windowsPackage();
 
 Outcome run(const std::vector<std::string> &command, const std::string &directory = "")
 {
@@ -73,13 +68,6 @@ TEST(Checksums, CoverEveryArchiveAndPassSha256sum)
     const Outcome check = run({"sha256sum", "--check", "--strict", "SHA256SUMS"}, settings.packages);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_EQ(check.out, checked);
-}
-
-// The folder that an archive unpacks into: its name less the extension.
-std::string topOf(const std::string &archive)
-{
-    return archive.substr(0, archive.find(".tar.gz") != std::string::npos ? archive.size() - 7
-                                                                          : archive.size() - 4);
 }
 
 // A tree that a user gets: an archive unpacked, or `cmake --install --strip`.
@@ -150,6 +138,7 @@ TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
     ASSERT_EQ(headers.status, 0) << headers.err;
     if (delivery.windows) {
         EXPECT_TRUE(isStandaloneWindowsConsoleProgram(headers.out));
+        EXPECT_TRUE(readsA64BitClock(headers.out));
     } else {
         // Static: no loader, no shared libraries.
         EXPECT_EQ(headers.out.find("INTERP"), std::string::npos) << headers.out;

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iterator>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +206,142 @@ INSTANTIATE_TEST_SUITE_P(
                     ExperimentCase{"where_r_lives_on_windows", "Where `r` lives", &settings.windowsCxx, true},
                     ExperimentCase{"without_static_on_windows", "Take `static` away", &settings.windowsCxx,
                                    true}),
+    CaseName());
+
+// The README's copies of main.cpp that wait for Enter, one made with sed and
+// one with PowerShell, are main.cpp with one line more, the wait, just
+// before its `return 0;`: a copy that missed it would not wait at all. The
+// PowerShell line is read, not run, as this machine has no PowerShell: it
+// puts its second text before each line that is its first.
+TEST(WaitingCopy, IsMainCppWithTheWaitBeforeItsReturn)
+{
+    const std::vector<std::string> lines = codeLines(codeUnder("The title, while the program runs"));
+    const auto starting = [&lines](const std::string &start) {
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&start](const std::string &l) { return l.rfind(start, 0) == 0; });
+        return line == lines.end() ? std::string() : *line;
+    };
+    const std::string sed = starting("sed ");
+    const std::string powershell = starting("(Get-Content main.cpp) | ForEach-Object");
+    ASSERT_FALSE(sed.empty()) << "no sed line makes the waiting copy";
+    ASSERT_FALSE(powershell.empty()) << "no PowerShell line makes the waiting copy";
+
+    const fs::path directory = scratchDirectory();
+    fs::copy_file(fs::path(settings.source) / "main.cpp", directory / "main.cpp");
+    Invocation copy;
+    copy.command = {"sh", "-c", sed};
+    copy.directory = directory.string();
+    const Outcome copied = execute(copy);
+    ASSERT_EQ(copied.status, 0) << sed << ": " << copied.err;
+    const std::vector<std::string> original = splitLines(readFile((directory / "main.cpp").string()), "\n");
+    const std::vector<std::string> waiting = splitLines(readFile((directory / "waiting.cpp").string()), "\n");
+
+    ASSERT_EQ(waiting.size(), original.size() + 1) << "the sed copy is not main.cpp with one line more";
+    const auto differs = std::mismatch(original.begin(), original.end(), waiting.begin());
+    const auto at = static_cast<std::size_t>(differs.first - original.begin());
+    ASSERT_LT(at, original.size());
+    EXPECT_EQ(original[at], "    return 0;");
+    EXPECT_NE(waiting[at].find("std::cin.get();"), std::string::npos) << waiting[at];
+    EXPECT_TRUE(std::equal(original.begin() + static_cast<std::ptrdiff_t>(at), original.end(),
+                           waiting.begin() + static_cast<std::ptrdiff_t>(at) + 1))
+        << "the sed copy differs from main.cpp by more than the wait";
+
+    static const std::regex insertion(R"re(-eq '([^']*)'\) \{ '([^']*)' \}; \$_ \})re");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(powershell, match, insertion)) << powershell;
+    std::vector<std::string> byPowerShell;
+    for (const std::string &line : original) {
+        if (line == match[1].str()) {
+            byPowerShell.push_back(match[2].str());
+        }
+        byPowerShell.push_back(line);
+    }
+    EXPECT_EQ(byPowerShell, waiting) << "the PowerShell copy is not the sed copy";
+}
+
+// Every download the README names is a package of this version: the Windows
+// zip, the tarball that the release builds on x86_64 Linux, or the folder
+// that one of them unpacks into.
+TEST(Downloads, AreNamedAsThisVersionsPackages)
+{
+    const std::set<std::string> packages = {windowsPackage(), linuxPackage("x86_64"), topOf(windowsPackage()),
+                                            topOf(linuxPackage("x86_64"))};
+    const std::string text = readFile(settings.source + "/README.md");
+    static const std::regex name(R"(static-array-[0-9][A-Za-z0-9._-]*)");
+    std::size_t named = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it, ++named) {
+        std::string download = it->str();
+        while (download.back() == '.') {
+            download.pop_back(); // the end of a sentence
+        }
+        EXPECT_EQ(packages.count(download), 1U)
+            << download << " is none of " << testing::PrintToString(packages);
+    }
+    EXPECT_GT(named, 0U) << "the README names no download";
+}
+
+struct HomeCase {
+    const char *name;
+    std::vector<std::string> others; // the learner's own files, relative to the home folder
+    friend void PrintTo(const HomeCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class CleaningUp : public testing::TestWithParam<HomeCase> {};
+
+// Every file and folder under `root`, relative to it.
+std::set<std::string> entriesUnder(const fs::path &root)
+{
+    std::set<std::string> entries;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        entries.insert(fs::relative(entry.path(), root).generic_string());
+    }
+    return entries;
+}
+
+// The README's install into a home folder, then its lines that clean up
+// what the install made: they remove the program, its documents and the
+// folders left empty, say nothing on standard error, and keep the rest.
+TEST_P(CleaningUp, RemovesWhatTheInstallMadeAndKeepsTheRest)
+{
+    if (skippedFor()) {
+        return;
+    }
+    const fs::path home = fs::path(scratchDirectory()) / "home";
+    fs::create_directories(home);
+    for (const std::string &file : GetParam().others) {
+        fs::create_directories((home / file).parent_path());
+        std::ofstream(home / file) << "the learner's own\n";
+    }
+    const std::set<std::string> before = entriesUnder(home);
+    Invocation install;
+    install.command = {"cmake", "--install", settings.build, "--prefix", (home / ".local").string()};
+    const Outcome installed = execute(install);
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    ASSERT_TRUE(fs::exists(home / ".local/bin/static-array"));
+
+    std::string lines;
+    for (const Piece &block : codeUnder("Cleaning up")) {
+        if (block.text.find("~/.local") != std::string::npos) {
+            lines += block.text;
+        }
+    }
+    ASSERT_FALSE(lines.empty()) << "no block under \"Cleaning up\" cleans ~/.local";
+    Invocation clean;
+    clean.command = {"bash", "-euo", "pipefail", "-c", lines};
+    clean.environment = {"HOME=" + home.string()};
+    const Outcome cleaned = execute(clean);
+
+    EXPECT_EQ(cleaned.status, 0) << lines;
+    EXPECT_EQ(cleaned.err, "") << lines;
+    EXPECT_EQ(entriesUnder(home), before) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readme, CleaningUp,
+    testing::Values(HomeCase{"in_an_empty_home", {}},
+                    HomeCase{"beside_the_learners_files",
+                             {".local/bin/another-tool", ".local/share/doc/another/README",
+                              ".local/share/applications/another.desktop", ".config/another.conf"}}),
     CaseName());
 
 // The README's cl line, read by clang-cl as cl would read it: every flag

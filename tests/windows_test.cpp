@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86)
+TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86WithA64BitClock)
 {
     if (skippedFor({&settings.windowsObjdump})) {
         return;
@@ -25,6 +25,7 @@ TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86)
     const Outcome outcome = execute(run);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(isStandaloneWindowsConsoleProgram(outcome.out));
+    EXPECT_TRUE(readsA64BitClock(outcome.out));
 }
 
 // The README's line that makes the copy of main.cpp that waits for Enter.
@@ -36,13 +37,14 @@ std::string waitingCopyLine()
     return copy == lines.end() ? "" : *copy;
 }
 
-// Windows puts a console's title back as the program that set it ends, so
-// the case runs the README's copy of main.cpp that waits for Enter, built as
-// the Windows program is, in a console window of Wine's on a display of the
-// case's own, and reads the window's name while it waits.
-TEST(ConsoleWindow, IsTitledByTheProgramWhileItRuns)
+// A Command Prompt puts its own title back once a program ends, so the case
+// runs the README's copy of main.cpp that waits for Enter, built with the
+// README's MinGW line, in a console window of Wine's on a display of the
+// case's own: it reads the window's name while the copy waits, and then
+// presses Enter, which alone ends it.
+TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
 {
-    if (skippedFor({&settings.windowsCxx, &settings.xvfb, &settings.xwininfo})) {
+    if (skippedFor({&settings.windowsCxx, &settings.xvfb, &settings.xwininfo, &settings.xdotool})) {
         return;
     }
     const std::string directory = scratchDirectory();
@@ -67,18 +69,23 @@ TEST(ConsoleWindow, IsTitledByTheProgramWhileItRuns)
                        directory + "/waiting.exe"};
     console.environment = {"DISPLAY=" + display.name()};
     const Child running = launch(console);
-    std::string name;
-    const bool titled = waitFor([&display, &name]() {
-        name = display.windowNamed("conhost.exe");
-        return name == settings.title;
+    VirtualDisplay::Window window;
+    const bool titled = waitFor([&display, &window]() {
+        window = display.windowOf("conhost.exe");
+        return window.name == settings.title;
     });
+    // A copy that did not wait would be gone well within this.
+    const bool waited = titled && !endsWithin(running, std::chrono::seconds(2));
+    const bool pressed = waited && display.press(window, "Return");
+    const Outcome ended = collect(running, std::chrono::seconds(10));
     Invocation stop;
     stop.command = {settings.wineConsoleRun, settings.wineserver, "-k"}; // every process of that prefix
     static_cast<void>(execute(stop));
-    const Outcome ended = collect(running, std::chrono::seconds(10));
 
-    EXPECT_TRUE(titled) << "the console window is named \"" << name << "\"";
-    EXPECT_FALSE(ended.killed) << "Wine's console was still up 10 s after its server was stopped";
+    EXPECT_TRUE(titled) << "the console window is named \"" << window.name << "\"";
+    EXPECT_TRUE(waited) << "the program ended without Enter";
+    EXPECT_TRUE(pressed) << "xdotool could not press Enter in the window";
+    EXPECT_FALSE(ended.killed) << "Enter did not end the program within 10 s";
 }
 
 // Wine's helper processes (services.exe and the rest) may share the trace,

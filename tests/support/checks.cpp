@@ -237,6 +237,55 @@ testing::AssertionResult isStandaloneWindowsConsoleProgram(const std::string &he
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult readsA64BitClock(const std::string &headers)
+{
+    // objdump -p lists each import as its address, hint and name.
+    static const std::regex import(R"(^\s+[0-9a-f]+\s+[0-9]+\s+(\S+)$)");
+    std::set<std::string> imported;
+    std::istringstream lines(headers);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, import)) {
+            imported.insert(match[1]);
+        }
+    }
+    for (const char *clock32 : {"time", "_time32"}) {
+        if (imported.count(clock32) != 0) {
+            return testing::AssertionFailure() << "imports the 32-bit clock " << clock32;
+        }
+    }
+    if (imported.count("_time64") == 0) {
+        return testing::AssertionFailure()
+               << "imports no _time64, among: " << testing::PrintToString(imported);
+    }
+    return testing::AssertionSuccess();
+}
+
+#ifndef STATIC_ARRAY_VERSION
+#error "STATIC_ARRAY_VERSION is the version that the package names carry"
+#endif
+
+std::string windowsPackage()
+{
+    return std::string("static-array-") + STATIC_ARRAY_VERSION + "-win32.zip";
+}
+
+std::string linuxPackage(const std::string &machine)
+{
+    return std::string("static-array-") + STATIC_ARRAY_VERSION + "-linux-" + machine + ".tar.gz";
+}
+
+std::string topOf(const std::string &archive)
+{
+    for (const std::string extension : {".tar.gz", ".zip"}) {
+        if (archive.size() > extension.size() &&
+            archive.compare(archive.size() - extension.size(), extension.size(), extension) == 0) {
+            return archive.substr(0, archive.size() - extension.size());
+        }
+    }
+    return archive;
+}
+
 testing::AssertionResult hasNoDebugSections(const std::string &sections)
 {
     // objdump -h lists one section a line: index, name, size, ...

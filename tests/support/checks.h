@@ -71,5 +71,17 @@ void copySources(const std::string &from, const std::string &to);
 // every Windows has.
 testing::AssertionResult isStandaloneWindowsConsoleProgram(const std::string &headers);
 
+// `objdump -p` of a Windows program whose clock has 64 bits: it imports
+// msvcrt.dll's _time64, not the 32-bit time or _time32, whose clock stops at
+// 2038-01-19.
+testing::AssertionResult readsA64BitClock(const std::string &headers);
+
+// The packages' names for this version, as the package workflow gives them:
+// the Windows zip, and the tarball for a Linux machine ("x86_64").
+std::string windowsPackage();
+std::string linuxPackage(const std::string &machine);
+// The folder that an archive unpacks into: its name less the extension.
+std::string topOf(const std::string &archive);
+
 // `objdump -h` of a binary with no debug information left in it.
 testing::AssertionResult hasNoDebugSections(const std::string &sections);

@@ -46,19 +46,31 @@ std::string VirtualDisplay::log() const
     return readFile(server_.directory + "/stderr");
 }
 
-std::string VirtualDisplay::windowNamed(const std::string &className) const
+VirtualDisplay::Window VirtualDisplay::windowOf(const std::string &className) const
 {
     Invocation list;
     list.command = {settings.xwininfo.path, "-display", name_, "-root", "-children"};
     const Outcome listed = execute(list);
     // 0x600001 "static-array.example": ("conhost.exe" "conhost.exe")  657x400+4+23  +4+23
-    static const std::regex window(R"re(^\s*0x[0-9a-f]+ "(.*)": \("[^"]*" "([^"]*)"\))re");
+    static const std::regex window(R"re(^\s*(0x[0-9a-f]+) "(.*)": \("[^"]*" "([^"]*)"\))re");
     std::istringstream lines(listed.out);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (std::regex_search(line, match, window) && match[2] == className) {
-            return match[1];
+        if (std::regex_search(line, match, window) && match[3] == className) {
+            return {match[1], match[2]};
         }
     }
-    return "";
+    return {};
+}
+
+bool VirtualDisplay::press(const Window &window, const std::string &key) const
+{
+    // Focus first: there is no window manager to give it, and a key that X
+    // sends to a window otherwise is one that Wine ignores.
+    Invocation focus;
+    focus.command = {settings.xdotool.path, "windowfocus", "--sync", window.id};
+    Invocation type;
+    type.command = {settings.xdotool.path, "key", key};
+    focus.environment = type.environment = {"DISPLAY=" + name_};
+    return execute(focus).status == 0 && execute(type).status == 0;
 }

@@ -17,9 +17,17 @@ class VirtualDisplay {
     [[nodiscard]] const std::string &name() const { return name_; }
     [[nodiscard]] std::string log() const;
 
-    // The name of the first top-level window of that X class, or "" where
-    // there is none.
-    [[nodiscard]] std::string windowNamed(const std::string &className) const;
+    // The first top-level window of that X class: its id and its name, both
+    // "" where there is none.
+    struct Window {
+        std::string id;
+        std::string name;
+    };
+    [[nodiscard]] Window windowOf(const std::string &className) const;
+
+    // Presses a key, named as X names it ("Return"), in that window, as a
+    // user who has clicked into it would.
+    [[nodiscard]] bool press(const Window &window, const std::string &key) const;
 
   private:
     Child server_;

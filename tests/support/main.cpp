@@ -86,6 +86,7 @@ int main(int argc, char **argv)
                                                         {"--wineserver", &settings.wineserver},
                                                         {"--xvfb", &settings.xvfb.path},
                                                         {"--xwininfo", &settings.xwininfo.path},
+                                                        {"--xdotool", &settings.xdotool.path},
                                                         {"--valgrind", &settings.valgrind.path},
                                                         {"--packages", &settings.packages},
                                                         {"--build", &settings.build},

@@ -61,6 +61,8 @@ Outcome collect(const Child &child);
 Outcome collect(const Child &child, std::chrono::milliseconds limit);
 // Both: runs to completion.
 Outcome execute(const Invocation &invocation);
+// Whether the child ends within `limit`, leaving it to collect().
+bool endsWithin(const Child &child, std::chrono::milliseconds limit);
 
 // What /proc says of a running process: the system call that it waits in,
 // as /proc/PID/syscall gives it (its number and arguments, or "running");

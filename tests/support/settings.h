@@ -47,6 +47,7 @@ struct Settings {
     std::string wineserver;
     Tool xvfb{"Xvfb", STATIC_ARRAY_INSTALL_XVFB, ""};
     Tool xwininfo{"xwininfo", STATIC_ARRAY_INSTALL_XWININFO, ""};
+    Tool xdotool{"xdotool", STATIC_ARRAY_INSTALL_XDOTOOL, ""};
     Tool valgrind{"valgrind", STATIC_ARRAY_INSTALL_VALGRIND, ""};
     // Off in the sanitizer and valgrind builds, whose own system calls
     // would fill a trace, and which LeakSanitizer will not run under.
