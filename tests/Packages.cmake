@@ -18,7 +18,7 @@ set_tests_properties(packages.make PROPERTIES FIXTURES_SETUP packages TIMEOUT 30
 # package workflow's bytes are not its own.
 set(package_exclude)
 if(NOT STATIC_ARRAY_WINDOWS)
-    set(package_exclude "Packages/Delivery.*/windows_zip" "Archives/Stamps.*/windows_zip" "Reproducible.*")
+    set(package_exclude "Packages/Delivery.*/windows_zip" "Archives/*/windows_zip" "Reproducible.*")
 endif()
 static_array_tests(packages package EXCLUDE ${package_exclude}
     ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --objdump=${OBJDUMP} --ninja=${NINJA} --unzip=${UNZIP}
@@ -33,7 +33,7 @@ static_array_tests(packages package EXCLUDE ${package_exclude}
 # starts first.
 set(zip_runs packages.Packages/Delivery.RunsAndPrintsTheReport/windows_zip
     packages.Packages/Delivery.HoldsASourceThatBuildsByHand/windows_zip)
-set(rebuild packages.Reproducible.TheWorkflowRunsInACopyAtAnotherPathAndTimeZone)
+set(rebuild packages.Reproducible.TheWorkflowRunsInACopyAtAnotherPathTimeZoneAndUmask)
 set(compare packages.Reproducible.TheCopyMakesTheSameBytes)
 file(APPEND ${case_properties} "set(after_make \${packages_package_tests})
 list(REMOVE_ITEM after_make ${rebuild})

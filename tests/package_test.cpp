@@ -5,9 +5,11 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -192,10 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  &settings.objdump, nullptr}),
     CaseName());
 
-// The last commit's time, as tar --full-time --utc prints a time stamp.
-std::string commitTime()
+// The last commit's time in `source`, as tar --full-time --utc prints a
+// time stamp.
+std::string commitTime(const std::string &source = settings.source)
 {
-    const Outcome log = run({"git", "-C", settings.source, "log", "-1", "--format=%ct"});
+    const Outcome log = run({"git", "-C", source, "log", "-1", "--format=%ct"});
     EXPECT_EQ(log.status, 0) << log.err;
     const std::time_t seconds = std::stoll(log.out);
     std::tm utc{};
@@ -262,15 +265,102 @@ INSTANTIATE_TEST_SUITE_P(
                   &settings.windowsObjdump}),
     CaseName());
 
-// The package workflow, in a copy of the sources at another path and in a
-// time zone far from UTC, by itself and beside this tree's own packages;
-// TheCopyMakesTheSameBytes compares.
+// A commit whose author's time is not its committer's: the stamps are the
+// commit's. The tarball is made again from this tree's build with the
+// sources taken from a clone that has such a commit last.
+TEST(ArchiveStamps, AreTheCommitsTimeNotItsAuthors)
+{
+    const fs::path directory = scratchDirectory();
+    const fs::path clone = directory / "static-array";
+    ASSERT_EQ(run({"git", "clone", "--quiet", settings.source, clone.string()}).status, 0);
+    Invocation commit;
+    commit.command = {"git",
+                      "-C",
+                      clone.string(),
+                      "-c",
+                      "user.name=A Learner",
+                      "-c",
+                      "user.email=learner@example.com",
+                      "commit",
+                      "--quiet",
+                      "--allow-empty",
+                      "--message",
+                      "a commit made long after it was written"};
+    commit.environment = {"GIT_AUTHOR_DATE=2001-02-03T04:05:06Z", "GIT_COMMITTER_DATE=2011-12-13T14:15:16Z"};
+    const Outcome committed = execute(commit);
+    ASSERT_EQ(committed.status, 0) << committed.err;
+    ASSERT_EQ(commitTime(clone.string()), "2011-12-13 14:15:16");
+
+    const Outcome made =
+        run({"cpack", "--config", settings.build + "/CPackConfig.cmake", "-G", "TGZ", "-B",
+             (directory / "pack").string(), "-D", "CPACK_STATIC_ARRAY_SOURCE_DIR=" + clone.string(), "-D",
+             "CPACK_OUTPUT_FILE_PREFIX=" + (directory / "out").string()});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    Invocation listing;
+    listing.command = {"tar", "--full-time", "--utc", "-tvzf", (directory / "out" / kLinuxArchive).string()};
+    listing.environment = {"TZ=UTC"};
+    const Outcome listed = execute(listing);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(stampsIn(listed.out), std::set<std::string>{"2011-12-13 14:15:16"}) << listed.out;
+}
+
+struct ListingCase {
+    const char *name;
+    std::string archive;
+    std::vector<std::string> lister; // prints the entries' names, one a line, in the archive's order
+    const Tool *needs;               // the lister, found as a tool, where it is one
+    const Tool *maker;               // what made the archive, where that may be missing
+    friend void PrintTo(const ListingCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class Listing : public testing::TestWithParam<ListingCase> {};
+
+// Each folder's entries come in sorted order, whatever order the file
+// system of the machine that made them gave.
+TEST_P(Listing, HasEachFoldersEntriesSorted)
+{
+    if (skippedFor({GetParam().needs, GetParam().maker})) {
+        return;
+    }
+    std::vector<std::string> command = GetParam().lister;
+    if (GetParam().needs != nullptr) {
+        command.front() = GetParam().needs->path;
+    }
+    command.push_back(settings.packages + "/" + GetParam().archive);
+    const Outcome listed = run(command);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::map<std::string, std::vector<std::string>> folders; // each folder's entries, in the archive's order
+    for (std::string entry : splitLines(listed.out, "\n")) {
+        if (!entry.empty() && entry.back() == '/') {
+            entry.pop_back();
+        }
+        const std::size_t slash = entry.rfind('/');
+        folders[slash == std::string::npos ? "" : entry.substr(0, slash)].push_back(entry);
+    }
+    ASSERT_FALSE(folders.empty()) << "no entries in " << GetParam().archive;
+    for (const auto &[folder, entries] : folders) {
+        EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()))
+            << folder << "/ lists " << testing::PrintToString(entries);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, Listing,
+    testing::Values(
+        ListingCase{"linux_tarball", kLinuxArchive, {"tar", "-tzf"}, nullptr, nullptr},
+        ListingCase{
+            "windows_zip", kWindowsArchive, {"unzip", "-Z1"}, &settings.unzip, &settings.windowsObjdump}),
+    CaseName());
+
+// The package workflow, in a copy of the sources at another path, in a time
+// zone far from UTC and under a umask that lets nobody else read, by itself
+// and beside this tree's own packages; TheCopyMakesTheSameBytes compares.
 fs::path reproduced()
 {
     return fs::path(settings.build) / "reproduced" / "static-array";
 }
 
-TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPathAndTimeZone)
+TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPathTimeZoneAndUmask)
 {
     if (skippedFor({&settings.windowsObjdump, &settings.ninja})) {
         return;
@@ -280,7 +370,7 @@ TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPathAndTimeZone)
     ASSERT_FALSE(HasFatalFailure());
 
     Invocation workflow;
-    workflow.command = {"cmake", "--workflow", "--preset", "package"};
+    workflow.command = {"sh", "-c", "umask 077 && exec cmake --workflow --preset package"};
     workflow.directory = reproduced().string();
     workflow.environment = {"TZ=<+14>-14"}; // a POSIX zone, which needs no zone files
     const Outcome made = execute(workflow);
