@@ -5,7 +5,7 @@
 import { readFileSync } from "node:fs";
 import { register } from "node:module";
 
-// The parser imports its schema as JSON, which this Node.js loads only when told.
+// The parser imports its schemas as JSON files, which Node.js loads only when told how.
 register("./json-modules.mjs", import.meta.url);
 const { parseWorkflow, convertWorkflowTemplate, NoOperationTraceWriter } = await import("@actions/workflow-parser");
 
