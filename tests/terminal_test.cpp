@@ -393,10 +393,8 @@ TEST(StalledTerminal, LeavesAnIgnoredSignalIgnored)
         return;
     }
     StalledTerminal stall(kPart);
-    std::vector<std::string> command = {"sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
-    const auto program = programUnderTest.command();
-    command.insert(command.end(), program.begin(), program.end());
-    const Child child = launch(stall.run(command, Output::File));
+    const Child child =
+        launch(stall.run(programAfter({"sh", "-c", "trap '' HUP; exec \"$@\"", "sh"}), Output::File));
     ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
     signalWithRoom(child.pid, stall, SIGHUP);
     const std::string arrived = stall.drained();
@@ -437,10 +435,7 @@ TEST(StalledTerminal, EndsOnTimeUnderTimeout)
         return;
     }
     StalledTerminal stall(kPart);
-    std::vector<std::string> command = {"timeout", "1"};
-    const auto program = programUnderTest.command();
-    command.insert(command.end(), program.begin(), program.end());
-    const Child child = launch(stall.run(command, Output::File));
+    const Child child = launch(stall.run(programAfter({"timeout", "1"}), Output::File));
     const Outcome outcome = collectedInTime(child);
 
     EXPECT_EQ(outcome.status, 124) << "timeout did not time the program out: " << outcome.err;
@@ -456,10 +451,7 @@ TEST(StalledTerminal, ClosesTheTitleWhenTheReportMeetsTheFileSizeLimit)
     }
     withoutCoreDumps();
     StalledTerminal stall(kPart);
-    std::vector<std::string> command = {"prlimit", "--fsize=40", "--"};
-    const auto program = programUnderTest.command();
-    command.insert(command.end(), program.begin(), program.end());
-    const Child child = launch(stall.run(command, Output::File));
+    const Child child = launch(stall.run(programAfter({"prlimit", "--fsize=40", "--"}), Output::File));
     ASSERT_TRUE(roomForItsHandlerOf(child.pid, stall, SIGXFSZ)) << "SIGXFSZ did not wait for the terminal";
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
@@ -530,17 +522,9 @@ TEST_P(StopSignal, StopsTheProgramOnlyOnceTheTitleIsClosed)
         return;
     }
     StalledTerminal stall(kPart);
-    const std::string directory = scratchDirectory();
-    const std::string pid = directory + "/pid";
-    const std::string status = directory + "/status";
-    Invocation shell =
-        stall.run(asAJob(R"(sh -c '"$@" & echo $! >"$0"; wait $!' )" + shellQuote(pid) + " \"$@\" >" +
-                         shellQuote(directory + "/report") + "; echo $? >" + shellQuote(status)),
-                  Output::File);
-    shell.errorsToTheTerminal = true; // the terminal of a shell with job control
-    const Child bash = launch(shell);
-    ASSERT_TRUE(waitFor([&pid]() { return !readFile(pid).empty(); }));
-    const int job = std::stoi(readFile(pid));
+    const ShellJob shell(stall,
+                         R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")");
+    const int job = shell.program();
     ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
     kill(job, GetParam().signal);
     ASSERT_TRUE(roomForItsHandlerOf(job, stall, GetParam().signal))
@@ -549,10 +533,10 @@ TEST_P(StopSignal, StopsTheProgramOnlyOnceTheTitleIsClosed)
     ASSERT_TRUE(stall.terminal().show(kStoppedNotice));
     kill(job, SIGCONT);
     const std::string arrived = stall.drained();
-    const Outcome outcome = collectedInTime(bash);
+    const Outcome outcome = shell.ended();
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(readFile(status), "0\n");
+    EXPECT_EQ(shell.status(), "0\n");
     EXPECT_TRUE(showsAfterTheTitle(kStoppedNotice, arrived));
 }
 
@@ -569,24 +553,16 @@ TEST(StalledTerminal, ClosesTheTitleBeforeATypedCtrlZStopsIt)
     }
     StalledTerminal stall(kPart);
     stall.terminal().signalOnKeys();
-    const std::string directory = scratchDirectory();
-    const std::string pid = directory + "/pid";
-    const std::string status = directory + "/status";
-    Invocation job = stall.run(asAJob(recordingItsPid(pid) + "\"$@\" >" + shellQuote(directory + "/report") +
-                                      "; fg >/dev/null; echo $? >" + shellQuote(status)),
-                               Output::File);
-    job.errorsToTheTerminal = true; // the terminal of a shell with job control, where it writes its notices
-    const Child shell = launch(job);
-    ASSERT_TRUE(waitFor([&pid]() { return !readFile(pid).empty(); }));
-    ASSERT_TRUE(waitsForTheTerminal(std::stoi(readFile(pid))))
-        << "the program did not wait to close the title";
+    const ShellJob shell(stall,
+                         std::string(kRecordingItsPid) + R"( >"$REPORT"; fg >/dev/null; echo $? >"$STATUS")");
+    ASSERT_TRUE(waitsForTheTerminal(shell.program())) << "the program did not wait to close the title";
     stall.terminal().type("\032");
     const std::string arrived = stall.terminal().drain();
-    const Outcome outcome = collectedInTime(shell);
+    const Outcome outcome = shell.ended();
 
     EXPECT_FALSE(stall.terminal().heldOpen()) << "the terminal was still held open after 20 s";
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(readFile(status), "0\n");
+    EXPECT_EQ(shell.status(), "0\n");
     EXPECT_TRUE(showsAfterTheTitle("Stopped", arrived.substr(arrived.find_first_not_of('.'))));
 }
 
@@ -599,25 +575,17 @@ TEST(StalledTerminal, SetsNoTitleFromTheBackground)
         return;
     }
     StalledTerminal stall(kPart);
-    const std::string directory = scratchDirectory();
-    const std::string pid = directory + "/pid";
-    const std::string status = directory + "/status";
-    Invocation job = stall.run(asAJob("stty tostop; " + recordingItsPid(pid) + "\"$@\" >" +
-                                      shellQuote(directory + "/report") +
-                                      "; bg >/dev/null; wait %1; echo $? >" + shellQuote(status)),
-                               Output::File);
-    job.errorsToTheTerminal = true; // the terminal of a shell with job control, where it writes its notices
-    const Child shell = launch(job);
-    ASSERT_TRUE(waitFor([&pid]() { return !readFile(pid).empty(); }));
-    const int program = std::stoi(readFile(pid));
+    const ShellJob shell(stall, "stty tostop; " + std::string(kRecordingItsPid) +
+                                    R"( >"$REPORT"; bg >/dev/null; wait %1; echo $? >"$STATUS")");
+    const int program = shell.program();
     ASSERT_TRUE(waitsForTheTerminal(program)) << "the program did not wait to close the title";
     kill(program, SIGTSTP);
     ASSERT_TRUE(stops(program)) << "the job did not stop";
     const std::string arrived = stall.drained();
-    const Outcome outcome = collectedInTime(shell);
+    const Outcome outcome = shell.ended();
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(readFile(status), "0\n") << "the job in the background did not end well";
+    EXPECT_EQ(shell.status(), "0\n") << "the job in the background did not end well";
     std::size_t titles = 0;
     for (std::size_t at = arrived.find("\033]0;"); at != std::string::npos;
          at = arrived.find("\033]0;", at + 1)) {
@@ -707,18 +675,9 @@ TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
     const TmuxServer server;
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
-    std::vector<std::string> command = {settings.strace.path,
-                                        "-DD",
-                                        "-qq",
-                                        "-o",
-                                        "/dev/null",
-                                        "-e",
-                                        "trace=ioctl",
-                                        "-e",
-                                        "inject=ioctl:signal=SIGTSTP:when=1",
-                                        "--"};
-    const auto program = programUnderTest.command();
-    command.insert(command.end(), program.begin(), program.end());
+    const std::vector<std::string> command =
+        programAfter({settings.strace.path, "-DD", "-qq", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
+                      "inject=ioctl:signal=SIGTSTP:when=1", "--"});
     const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.type("stty tostop; " + run.redirected(command)));
     ASSERT_TRUE(waitFor([&server]() { return server.screen().find("Stopped") != std::string::npos; }))

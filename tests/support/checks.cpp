@@ -143,16 +143,20 @@ const Tool *tracerNeeded()
     return settings.traceable ? &settings.strace : nullptr;
 }
 
+std::vector<std::string> programAfter(std::vector<std::string> words)
+{
+    const auto program = programUnderTest.command();
+    words.insert(words.end(), program.begin(), program.end());
+    return words;
+}
+
 std::vector<std::string> tracedCommand(const std::string &trace)
 {
     if (!settings.traceable) {
         return programUnderTest.command();
     }
-    std::vector<std::string> command = {settings.strace.path, "-f", "-qq", "-xx", "-s", "4096", "-e",
-                                        "trace=write",        "-o", trace, "--"};
-    const auto program = programUnderTest.command();
-    command.insert(command.end(), program.begin(), program.end());
-    return command;
+    return programAfter(
+        {settings.strace.path, "-f", "-qq", "-xx", "-s", "4096", "-e", "trace=write", "-o", trace, "--"});
 }
 
 std::vector<Write> tracedWrites(const std::string &trace)

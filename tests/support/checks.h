@@ -55,6 +55,10 @@ void PrintTo(const Write &write, std::ostream *out);
 // strace, for a case that traces its runs, in a build whose runs can be
 // traced; nothing in the others, whose cases run untraced.
 const Tool *tracerNeeded();
+// `words`, then the command of the program under test: the program run by
+// another that hands it on, as sh, timeout and prlimit do.
+std::vector<std::string> programAfter(std::vector<std::string> words);
+
 // The program's command under strace, writing its trace to `trace`; the
 // plain command in a build run untraced.
 std::vector<std::string> tracedCommand(const std::string &trace);

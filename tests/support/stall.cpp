@@ -104,17 +104,39 @@ bool roomForItsHandlerOf(int pid, StalledTerminal &stall, int signal)
     return true;
 }
 
-std::vector<std::string> asAJob(const std::string &script)
+const char *const kRecordingItsPid = R"(sh -c 'echo $$ >"$PID"; exec "$@"' sh "$@")";
+
+namespace {
+
+Child launchedShell(const StalledTerminal &stall, const std::string &directory, const std::string &script)
 {
-    std::vector<std::string> command = {"bash", "-c", "set -m; " + script, "bash"};
-    const auto program = programUnderTest.command();
-    command.insert(command.end(), program.begin(), program.end());
-    return command;
+    Invocation shell = stall.run(programAfter({"bash", "-c", "set -m; " + script, "bash"}), Output::File);
+    shell.errorsToTheTerminal = true; // the terminal of a shell with job control, where it writes its notices
+    shell.environment.insert(
+        shell.environment.end(),
+        {"PID=" + directory + "/pid", "REPORT=" + directory + "/report", "STATUS=" + directory + "/status"});
+    return launch(shell);
 }
 
-std::string recordingItsPid(const std::string &file)
+} // namespace
+
+ShellJob::ShellJob(const StalledTerminal &stall, const std::string &script)
+    : directory_(scratchDirectory()), shell_(launchedShell(stall, directory_, script))
 {
-    return R"(sh -c 'echo $$ >"$0"; exec "$@"' )" + shellQuote(file) + " ";
+}
+
+int ShellJob::program() const
+{
+    const std::string pid = directory_ + "/pid";
+    if (!waitFor([&pid]() { return !readFile(pid).empty(); })) {
+        return -1;
+    }
+    return std::stoi(readFile(pid));
+}
+
+std::string ShellJob::status() const
+{
+    return readFile(directory_ + "/status");
 }
 
 Outcome collectedInTime(const Child &child)

@@ -55,12 +55,28 @@ void signalWithRoom(int pid, StalledTerminal &stall, int signal);
 // the signal ended or stopped it first.
 bool roomForItsHandlerOf(int pid, StalledTerminal &stall, int signal);
 
-// bash with job control, running `script` with the program's command as
-// "$@": the program is a job of a shell, in a process group of its own, as
-// a job must be to stop at all. Where a line starts it with `recordingItsPid`
-// before "$@", its process id is written to that file first.
-std::vector<std::string> asAJob(const std::string &script);
-std::string recordingItsPid(const std::string &file);
-
 // Collects the child, killing it where it runs 10 s more.
 Outcome collectedInTime(const Child &child);
+
+// bash with job control on the stalled terminal, running `script`, in which
+// "$@" is the program under test's command, and "$PID", "$REPORT" and
+// "$STATUS" name files of the job's own: for the program's process id (see
+// kRecordingItsPid), its report, and a status that the script records.
+// The program is a job of a shell, in a process group of its own, as a job
+// must be to stop at all; bash writes its notices to the terminal.
+class ShellJob {
+  public:
+    ShellJob(const StalledTerminal &stall, const std::string &script);
+
+    // The program's process id, once the script has recorded it, or -1 after a minute without.
+    [[nodiscard]] int program() const;
+    [[nodiscard]] std::string status() const;
+    [[nodiscard]] Outcome ended() const { return collectedInTime(shell_); }
+
+  private:
+    std::string directory_;
+    Child shell_;
+};
+
+// The program as the job itself, its process id recorded first.
+extern const char *const kRecordingItsPid;
