@@ -225,45 +225,76 @@ std::set<std::string> stampsIn(const std::string &listing)
     return stamps;
 }
 
-struct StampCase {
+// One of the archives, and how it is listed: the tarball with tar; the zip
+// with unzip, a tool, where the Windows cross toolchain has made it.
+struct ArchiveCase {
     const char *name;
     std::string archive;
-    std::vector<std::string> lister; // prints one line a file, in UTC
-    const Tool *needs;               // the lister, found as a tool, where it is one
-    const Tool *maker;               // what made the archive, where that may be missing
-    friend void PrintTo(const StampCase &c, std::ostream *out) { *out << c.name; }
+    bool zip;
+    friend void PrintTo(const ArchiveCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class Stamps : public testing::TestWithParam<StampCase> {};
+class Archive : public testing::TestWithParam<ArchiveCase> {
+  protected:
+    static bool skippedHere()
+    {
+        return GetParam().zip ? skippedFor({&settings.unzip, &settings.windowsObjdump}) : skippedFor();
+    }
+
+    // The archive, listed by tar with `tarOptions` or by unzip with
+    // `unzipOptions`, in UTC.
+    static Outcome listed(const std::vector<std::string> &tarOptions,
+                          const std::vector<std::string> &unzipOptions)
+    {
+        Invocation listing;
+        listing.command = {GetParam().zip ? settings.unzip.path : "tar"};
+        const auto &options = GetParam().zip ? unzipOptions : tarOptions;
+        listing.command.insert(listing.command.end(), options.begin(), options.end());
+        listing.command.push_back(settings.packages + "/" + GetParam().archive);
+        listing.environment = {"TZ=UTC"};
+        return execute(listing);
+    }
+};
 
 // The commit's time, not the build's, so that anyone gets the same bytes.
-TEST_P(Stamps, AreTheLastCommitsTime)
+TEST_P(Archive, IsStampedWithTheLastCommitsTime)
 {
-    if (skippedFor({GetParam().needs, GetParam().maker})) {
+    if (skippedHere()) {
         return;
     }
-    Invocation listing;
-    listing.command = GetParam().lister;
-    if (GetParam().needs != nullptr) {
-        listing.command.front() = GetParam().needs->path;
-    }
-    listing.command.push_back(settings.packages + "/" + GetParam().archive);
-    listing.environment = {"TZ=UTC"};
-    const Outcome listed = execute(listing);
+    const Outcome listed = Archive::listed({"--full-time", "--utc", "-tvzf"}, {"-Z", "-T"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(stampsIn(listed.out), std::set<std::string>{commitTime()}) << listed.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, Stamps,
-    testing::Values(
-        StampCase{"linux_tarball", kLinuxArchive, {"tar", "--full-time", "--utc", "-tvzf"}, nullptr, nullptr},
-        StampCase{"windows_zip",
-                  kWindowsArchive,
-                  {"unzip", "-Z", "-T"},
-                  &settings.unzip,
-                  &settings.windowsObjdump}),
-    CaseName());
+// Each folder's entries come in sorted order, whatever order the file
+// system of the machine that made them gave.
+TEST_P(Archive, HasEachFoldersEntriesSorted)
+{
+    if (skippedHere()) {
+        return;
+    }
+    const Outcome listed = Archive::listed({"-tzf"}, {"-Z1"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::map<std::string, std::vector<std::string>> folders; // each folder's entries, in the archive's order
+    for (std::string entry : splitLines(listed.out, "\n")) {
+        if (!entry.empty() && entry.back() == '/') {
+            entry.pop_back();
+        }
+        const std::size_t slash = entry.rfind('/');
+        folders[slash == std::string::npos ? "" : entry.substr(0, slash)].push_back(entry);
+    }
+    ASSERT_FALSE(folders.empty()) << "no entries in " << GetParam().archive;
+    for (const auto &[folder, entries] : folders) {
+        EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()))
+            << folder << "/ lists " << testing::PrintToString(entries);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, Archive,
+                         testing::Values(ArchiveCase{"linux_tarball", kLinuxArchive, false},
+                                         ArchiveCase{"windows_zip", kWindowsArchive, true}),
+                         CaseName());
 
 // A commit whose author's time is not its committer's: the stamps are the
 // commit's. The tarball is made again from this tree's build with the
@@ -303,54 +334,6 @@ TEST(ArchiveStamps, AreTheCommitsTimeNotItsAuthors)
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(stampsIn(listed.out), std::set<std::string>{"2011-12-13 14:15:16"}) << listed.out;
 }
-
-struct ListingCase {
-    const char *name;
-    std::string archive;
-    std::vector<std::string> lister; // prints the entries' names, one a line, in the archive's order
-    const Tool *needs;               // the lister, found as a tool, where it is one
-    const Tool *maker;               // what made the archive, where that may be missing
-    friend void PrintTo(const ListingCase &c, std::ostream *out) { *out << c.name; }
-};
-
-class Listing : public testing::TestWithParam<ListingCase> {};
-
-// Each folder's entries come in sorted order, whatever order the file
-// system of the machine that made them gave.
-TEST_P(Listing, HasEachFoldersEntriesSorted)
-{
-    if (skippedFor({GetParam().needs, GetParam().maker})) {
-        return;
-    }
-    std::vector<std::string> command = GetParam().lister;
-    if (GetParam().needs != nullptr) {
-        command.front() = GetParam().needs->path;
-    }
-    command.push_back(settings.packages + "/" + GetParam().archive);
-    const Outcome listed = run(command);
-    ASSERT_EQ(listed.status, 0) << listed.err;
-    std::map<std::string, std::vector<std::string>> folders; // each folder's entries, in the archive's order
-    for (std::string entry : splitLines(listed.out, "\n")) {
-        if (!entry.empty() && entry.back() == '/') {
-            entry.pop_back();
-        }
-        const std::size_t slash = entry.rfind('/');
-        folders[slash == std::string::npos ? "" : entry.substr(0, slash)].push_back(entry);
-    }
-    ASSERT_FALSE(folders.empty()) << "no entries in " << GetParam().archive;
-    for (const auto &[folder, entries] : folders) {
-        EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()))
-            << folder << "/ lists " << testing::PrintToString(entries);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Archives, Listing,
-    testing::Values(
-        ListingCase{"linux_tarball", kLinuxArchive, {"tar", "-tzf"}, nullptr, nullptr},
-        ListingCase{
-            "windows_zip", kWindowsArchive, {"unzip", "-Z1"}, &settings.unzip, &settings.windowsObjdump}),
-    CaseName());
 
 // The package workflow, in a copy of the sources at another path, in a time
 // zone far from UTC and under a umask that lets nobody else read, by itself
