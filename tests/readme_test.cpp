@@ -215,14 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
 // puts its second text before each line that is its first.
 TEST(WaitingCopy, IsMainCppWithTheWaitBeforeItsReturn)
 {
-    const std::vector<std::string> lines = codeLines(codeUnder("The title, while the program runs"));
-    const auto starting = [&lines](const std::string &start) {
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&start](const std::string &l) { return l.rfind(start, 0) == 0; });
-        return line == lines.end() ? std::string() : *line;
-    };
-    const std::string sed = starting("sed ");
-    const std::string powershell = starting("(Get-Content main.cpp) | ForEach-Object");
+    const std::vector<Piece> blocks = codeUnder("The title, while the program runs");
+    const std::string sed = codeLineStarting(blocks, "sed ");
+    const std::string powershell = codeLineStarting(blocks, "(Get-Content main.cpp) | ForEach-Object");
     ASSERT_FALSE(sed.empty()) << "no sed line makes the waiting copy";
     ASSERT_FALSE(powershell.empty()) << "no PowerShell line makes the waiting copy";
 

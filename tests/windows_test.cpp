@@ -28,15 +28,6 @@ TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86WithA64BitClock)
     EXPECT_TRUE(readsA64BitClock(outcome.out));
 }
 
-// The README's line that makes the copy of main.cpp that waits for Enter.
-std::string waitingCopyLine()
-{
-    const std::vector<std::string> lines = codeLines(codeUnder("The title, while the program runs"));
-    const auto copy = std::find_if(lines.begin(), lines.end(),
-                                   [](const std::string &line) { return line.rfind("sed ", 0) == 0; });
-    return copy == lines.end() ? "" : *copy;
-}
-
 // A Command Prompt puts its own title back once a program ends, so the case
 // runs the README's copy of main.cpp that waits for Enter, built with the
 // README's MinGW line, in a console window of Wine's on a display of the
@@ -49,7 +40,7 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
     }
     const std::string directory = scratchDirectory();
     std::filesystem::copy_file(settings.source + "/main.cpp", directory + "/main.cpp");
-    const std::string copyLine = waitingCopyLine();
+    const std::string copyLine = codeLineStarting(codeUnder("The title, while the program runs"), "sed ");
     ASSERT_FALSE(copyLine.empty()) << "the README makes no copy of main.cpp with sed there";
     Invocation copy;
     copy.command = {"sh", "-c", copyLine};

@@ -144,6 +144,15 @@ std::vector<std::string> codeLines(const std::vector<Piece> &pieces)
     return lines;
 }
 
+std::string codeLineStarting(const std::vector<Piece> &pieces, const std::string &start)
+{
+    const std::vector<std::string> lines = codeLines(pieces);
+    const auto line = std::find_if(lines.begin(), lines.end(), [&start](const std::string &candidate) {
+        return candidate.rfind(start, 0) == 0;
+    });
+    return line == lines.end() ? "" : *line;
+}
+
 testing::AssertionResult quotes(const std::string &quoted, const std::string &printed)
 {
     const auto lines = [](const std::string &text) {

@@ -25,6 +25,8 @@ std::vector<Piece> codeUnder(const std::string &heading);
 
 // Every line of the code blocks among `pieces`, in order.
 std::vector<std::string> codeLines(const std::vector<Piece> &pieces);
+// The first of those lines that begins with `start`, or "".
+std::string codeLineStarting(const std::vector<Piece> &pieces, const std::string &start);
 
 // The README's text block `quoted` is what was `printed`, line by line and in
 // order, but for what differs from machine to machine and run to run:
