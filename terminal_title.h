@@ -44,7 +44,7 @@
 #include <streambuf>
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +56,10 @@ namespace terminal_title {
 // then those that stop it, from the keyboard and from a read in the background.
 constexpr int kCaught[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
                            SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGTSTP, SIGTTIN};
+constexpr std::size_t kCaughtCount = sizeof kCaught / sizeof kCaught[0];
+
+// The longest title, well within what any terminal takes in one write.
+constexpr std::size_t kLongestTitle = 1024;
 
 // How long a signal that ends or stops the program waits for the terminal.
 constexpr long kPatienceNanoseconds = 1'000'000'000;
@@ -65,7 +69,9 @@ struct OpenTitle {
     int terminal = -1; // open until the title is closed
     const char *closing = nullptr;
     std::size_t length = 0;
-    bool caught[std::size(kCaught)]{};
+    bool caught[kCaughtCount]{};
+    bool continueCaught = false;
+    volatile std::sig_atomic_t continuations = 0; // SIGCONTs since the title opened
 };
 
 inline OpenTitle &openTitle()
@@ -92,11 +98,15 @@ inline void forget(OpenTitle &pending)
 {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
-    for (std::size_t i = 0; i < std::size(kCaught); ++i) {
+    for (std::size_t i = 0; i < kCaughtCount; ++i) {
         if (pending.caught[i]) {
             sigaction(kCaught[i], &byDefault, nullptr);
             pending.caught[i] = false;
         }
+    }
+    if (pending.continueCaught) {
+        sigaction(SIGCONT, &byDefault, nullptr);
+        pending.continueCaught = false;
     }
     close(pending.terminal);
     pending.terminal = -1;
@@ -104,12 +114,17 @@ inline void forget(OpenTitle &pending)
 
 // Closes the title, with the held signals blocked by the caller, and `waiting`
 // as the mask while it waits for room (null: the caller's). Waits until the
-// terminal takes it, or until `deadline` (CLOCK_MONOTONIC) where one is given.
-// Safe in a signal handler.
-inline void closeTitle(const timespec *deadline, const sigset_t *waiting)
+// terminal takes it, or until `deadline` (CLOCK_MONOTONIC) where one is given,
+// or, given the count of SIGCONTs before, until one more comes. Safe in a
+// signal handler.
+inline void closeTitle(const timespec *deadline, const sigset_t *waiting,
+                       const std::sig_atomic_t *continuationsBefore = nullptr)
 {
     OpenTitle &pending = openTitle();
     while (pending.terminal >= 0) {
+        if (continuationsBefore != nullptr && pending.continuations != *continuationsBefore) {
+            return;
+        }
         const std::size_t length = tcgetpgrp(pending.terminal) == getpgrp() ? pending.length : 2;
         const ssize_t written = write(pending.terminal, pending.closing, length);
         if (written == static_cast<ssize_t>(length) || (written < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -130,8 +145,17 @@ inline void closeTitle(const timespec *deadline, const sigset_t *waiting)
             }
             slice.tv_nsec = static_cast<long>(std::min<long long>(slice.tv_nsec, left));
         }
-        pollfd room{pending.terminal, POLLOUT, 0};
-        ppoll(&room, 1, &slice, waiting);
+        // pselect, not ppoll or poll: every POSIX system has it, and a Mac's
+        // poll does not wait on terminals. A descriptor past FD_SETSIZE fits
+        // in no set, and then the slice is waited out whole.
+        fd_set room;
+        FD_ZERO(&room);
+        int watched = 0;
+        if (pending.terminal < FD_SETSIZE) {
+            FD_SET(pending.terminal, &room);
+            watched = pending.terminal + 1;
+        }
+        pselect(watched, nullptr, &room, nullptr, &slice, waiting);
     }
 }
 
@@ -151,32 +175,50 @@ inline void closeTitleNow()
 
 // Closes the title, waiting a while for the terminal, then lets the signal do
 // what it does by default: end the program, with its own status and core, or
-// stop it until it is continued.
+// stop it until it is continued. A stop that is continued while it waits
+// never comes, as it would have been over by then without this handler.
 extern "C" inline void closeTitleThenAct(int signal)
 {
     const int savedErrno = errno;
+    OpenTitle &pending = openTitle();
+    const std::sig_atomic_t continuations = pending.continuations;
+    const bool stops = signal == SIGTSTP || signal == SIGTTIN;
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_nsec += kPatienceNanoseconds;
     deadline.tv_sec += deadline.tv_nsec / 1'000'000'000;
     deadline.tv_nsec %= 1'000'000'000;
-    closeTitle(&deadline, nullptr);
+    closeTitle(&deadline, nullptr, stops ? &continuations : nullptr);
 
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     struct sigaction ours {};
     sigaction(signal, &byDefault, &ours);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    static_cast<void>(raise(signal));
-    sigprocmask(SIG_UNBLOCK, &only, nullptr); // the signal acts here
-    // Continued after a stop: a title that the terminal did not take yet
-    // still wants closing.
-    if (openTitle().terminal >= 0) {
-        sigaction(signal, &ours, nullptr);
+    static_cast<void>(raise(signal)); // held: it is blocked in its handler
+    if (stops && pending.continuations != continuations) {
+        // A SIGCONT after the raise has dropped it already; one before, the
+        // ignoring does.
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        sigaction(signal, &ignored, nullptr);
+    } else {
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr); // the signal acts here
     }
+    // Continued: a title that the terminal did not take yet still wants
+    // closing, and where it did, ours is the default already.
+    sigaction(signal, &ours, nullptr);
     errno = savedErrno;
+}
+
+// Counts each SIGCONT, so that a stop still waiting for the terminal knows
+// that it is over.
+extern "C" inline void noteContinued(int /*signal*/)
+{
+    OpenTitle &pending = openTitle();
+    pending.continuations = pending.continuations + 1;
 }
 
 // Only signals whose action was the default are caught: one that the user
@@ -186,12 +228,19 @@ inline void catchSignals(OpenTitle &pending)
     struct sigaction action {};
     action.sa_handler = closeTitleThenAct;
     action.sa_mask = heldSignals();
-    for (std::size_t i = 0; i < std::size(kCaught); ++i) {
+    for (std::size_t i = 0; i < kCaughtCount; ++i) {
         struct sigaction previous {};
         sigaction(kCaught[i], nullptr, &previous);
         if (previous.sa_handler == SIG_DFL) {
             pending.caught[i] = sigaction(kCaught[i], &action, nullptr) == 0;
         }
+    }
+    struct sigaction previous {};
+    sigaction(SIGCONT, nullptr, &previous);
+    if (previous.sa_handler == SIG_DFL) {
+        struct sigaction counting {};
+        counting.sa_handler = noteContinued;
+        pending.continueCaught = sigaction(SIGCONT, &counting, nullptr) == 0;
     }
 }
 
@@ -278,6 +327,11 @@ inline void send(const char *closing, std::size_t length)
 // sequence has room for any title without the heap.
 template <std::size_t N> void SetConsoleTitleA(const char (&title)[N])
 {
+    // A longer sequence than a terminal takes in one write would start over
+    // from ESC \ after every part, and might never be taken whole.
+    static_assert(
+        N <= terminal_title::kLongestTitle + 1,
+        "a console title off Windows is at most 1024 characters: the terminal takes it in one write");
     // ESC \, then ESC ] 0 ; title BEL: the title's N less its NUL, and 7.
     static char closing[N + 6];
     const std::size_t length = std::strlen(title);

@@ -97,10 +97,9 @@ bool roomForItsHandlerOf(int pid, StalledTerminal &stall, int signal)
     if (!handling || state == 'T' || state == 'Z') {
         return false;
     }
-    kill(pid, SIGSTOP);
-    EXPECT_TRUE(stops(pid));
+    // Not stopped meanwhile: a SIGCONT would tell a stop's handler that the
+    // stop is over. Its own course cannot run until the handler returns.
     stall.terminal().makeRoom();
-    kill(pid, SIGCONT);
     return true;
 }
 

@@ -51,8 +51,8 @@ bool stops(int pid);
 // not the program's own course, is the first to find the room.
 void signalWithRoom(int pid, StalledTerminal &stall, int signal);
 // The same for a signal that has come already: once its handler waits for
-// the terminal, the program is stopped there and given room. False where
-// the signal ended or stopped it first.
+// the terminal, the program is given room there. False where the signal
+// ended or stopped it first.
 bool roomForItsHandlerOf(int pid, StalledTerminal &stall, int signal);
 
 // Collects the child, killing it where it runs 10 s more.
