@@ -9,8 +9,10 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h> // SetConsoleTitleA
-#else
+#elif __has_include("terminal_title.h")
 #include "terminal_title.h" // SetConsoleTitleA's stand-in: the title goes to the terminal
+#else
+static void SetConsoleTitleA(const char * /*title*/) {} // main.cpp alone: no title
 #endif
 
 int *getRandom()
