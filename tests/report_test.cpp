@@ -96,7 +96,9 @@ TEST_P(WriteFailure, IsReportedInOneLineOnStandardErrorWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
                          testing::Values(FailureCase{"closed", Output::Closed, EBADF},
-                                         FailureCase{"on_a_full_device", Output::DeviceFull, ENOSPC}),
+                                         FailureCase{"on_a_full_device", Output::DeviceFull, ENOSPC},
+                                         FailureCase{"over_the_file_size_limit", Output::FileOverItsSizeLimit,
+                                                     EFBIG}),
                          CaseName());
 
 TEST(Syscalls, EachLineReachesTheSystemInOneWrite)

@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
+#ifdef __linux__
+#include <sys/syscall.h> // SYS_write, as /proc names a system call
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// write(2) as /proc/<pid>/syscall names it, which only Linux has; the cases
+// that read it are not registered elsewhere.
+#ifdef __linux__
+constexpr long kWriteCall = SYS_write;
+#else
+constexpr long kWriteCall = -1;
+#endif
 
 struct TerminalCase {
     const char *name;
@@ -612,7 +622,7 @@ TEST(StalledTerminal, LeavesTheSignalsAsTheyWereOnceTheTitleIsClosed)
     const Child child = launch(invocation);
     ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
     stall.terminal().makeRoom();
-    const std::string reporting = std::to_string(SYS_write) + " 0x1 ";
+    const std::string reporting = std::to_string(kWriteCall) + " 0x1 ";
     ASSERT_TRUE(waitFor([&child, &reporting]() { return systemCallOf(child.pid).rfind(reporting, 0) == 0; }))
         << "the program is not writing its report: " << systemCallOf(child.pid);
 

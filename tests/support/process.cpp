@@ -19,6 +19,9 @@
 #include <system_error>
 #include <thread>
 
+// POSIX's, which no header has to declare (a Mac's declares it nowhere).
+extern char **environ; // NOLINT(readability-redundant-declaration): glibc's unistd.h may declare it too
+
 namespace {
 
 void check(int result, const char *what)
@@ -135,6 +138,11 @@ Child launch(const Invocation &invocation)
     }
     }
     switch (invocation.output) {
+    case Output::FileOverItsSizeLimit:
+        // One block of the limit's 512-byte blocks, so that the next write is over it.
+        std::ofstream(outPath, std::ios::binary) << std::string(512, '.');
+        check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_APPEND, 0), "stdout");
+        break;
     case Output::File:
         check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                                0644),
@@ -177,9 +185,12 @@ Child launch(const Invocation &invocation)
 
     // posix_spawn takes char *const[], and writes through none of it.
     const auto asArgument = [](const std::string &word) { return const_cast<char *>(word.c_str()); };
+    std::vector<std::string> command = invocation.command;
+    if (invocation.output == Output::FileOverItsSizeLimit) {
+        command.insert(command.begin(), {"sh", "-c", "ulimit -f 1 && trap '' XFSZ && exec \"$@\"", "sh"});
+    }
     std::vector<char *> argv;
-    std::transform(invocation.command.begin(), invocation.command.end(), std::back_inserter(argv),
-                   asArgument);
+    std::transform(command.begin(), command.end(), std::back_inserter(argv), asArgument);
     argv.push_back(nullptr);
 
     const auto overridden = [&invocation](const char *entry) {

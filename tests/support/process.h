@@ -8,7 +8,11 @@
 #include <vector>
 
 enum class Input { Empty, Closed, Data };
-enum class Output { File, Closed, DeviceFull, Null, Terminal, Device };
+// FileOverItsSizeLimit: a file already at the file-size limit, SIGXFSZ
+// ignored, so that every write to it fails (EFBIG) on any POSIX system,
+// where DeviceFull needs Linux's /dev/full. Standard error's file is under
+// the limit.
+enum class Output { File, Closed, DeviceFull, FileOverItsSizeLimit, Null, Terminal, Device };
 
 struct Invocation {
     std::vector<std::string> command; // program and arguments, launcher included
