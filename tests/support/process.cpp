@@ -141,7 +141,8 @@ Child launch(const Invocation &invocation)
     case Output::FileOverItsSizeLimit:
         // One block of the limit's 512-byte blocks, so that the next write is over it.
         std::ofstream(outPath, std::ios::binary) << std::string(512, '.');
-        check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_APPEND, 0), "stdout");
+        check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_APPEND, 0),
+              "stdout");
         break;
     case Output::File:
         check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
