@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #ifndef STATIC_ARRAY_CMAKE
@@ -32,6 +33,18 @@ std::string goodReport()
 std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
     return text.replace(text.find(from), from.size(), to);
+}
+
+// CMake wraps a message's words to its lines, breaking them where the paths
+// in them put the ends, so a fault is looked for across any break.
+std::string unwrapped(const std::string &text)
+{
+    std::string words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        words += (words.empty() ? "" : " ") + word;
+    }
+    return words;
 }
 
 struct FixtureCase {
@@ -59,7 +72,7 @@ TEST_P(ReportScript, FailsOnlyAFaultyReport)
         EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     } else {
         EXPECT_NE(outcome.status, 0) << outcome.out << outcome.err;
-        EXPECT_NE(outcome.err.find(GetParam().fault), std::string::npos) << outcome.err;
+        EXPECT_NE(unwrapped(outcome.err).find(GetParam().fault), std::string::npos) << outcome.err;
     }
 }
 

@@ -2,13 +2,33 @@
 
 #include "support/checks.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 const char *const kShowEnd = "printf '%s-%s\\n' output ends";
 const char *const kShellTitle = "the shell's own title";
 
-// The server's socket lives in the case's own folder, which goes with the case.
-TmuxServer::TmuxServer() : directory_(scratchDirectory()), socket_(directory_ + "/tmux")
+namespace {
+
+// A Unix socket's path holds some 100 bytes, fewer than a build tree at a deep
+// path leaves, so the server's socket has a short folder of its own.
+std::string shortSocketDirectory()
+{
+    std::string pattern = "/tmp/static-array-tmux.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    }
+    return pattern;
+}
+
+} // namespace
+
+TmuxServer::TmuxServer()
+    : directory_(scratchDirectory()), socketDirectory_(shortSocketDirectory()),
+      socket_(socketDirectory_ + "/tmux")
 {
     std::ofstream(directory_ + "/tmux.conf") << "set -g remain-on-exit on\n";
 }
@@ -16,6 +36,8 @@ TmuxServer::TmuxServer() : directory_(scratchDirectory()), socket_(directory_ + 
 TmuxServer::~TmuxServer()
 {
     static_cast<void>(tmux({"kill-server"}));
+    std::error_code ignored;
+    std::filesystem::remove_all(socketDirectory_, ignored);
 }
 
 Outcome TmuxServer::tmux(const std::vector<std::string> &arguments) const

@@ -45,6 +45,7 @@ class TmuxServer {
 
   private:
     std::string directory_;
+    std::string socketDirectory_;
     std::string socket_;
 };
 
