@@ -8,7 +8,12 @@ set_property(CACHE STATIC_ARRAY_LINKAGE PROPERTY STRINGS auto dynamic)
 
 function(static_array_choose_linkage target)
     set(linkage dynamic)
-    if(STATIC_ARRAY_LINKAGE STREQUAL "auto" AND NOT STATIC_ARRAY_SANITIZE AND NOT MSVC)
+    if(APPLE)
+        # Apple supports no static program and ships no static libc: the
+        # program links the system's libc and libc++, and holds so little
+        # of its own that -dead_strip would take nothing out.
+        set(linkage "dynamic, the system's libc and libc++, as on every Apple system")
+    elseif(STATIC_ARRAY_LINKAGE STREQUAL "auto" AND NOT STATIC_ARRAY_SANITIZE AND NOT MSVC)
         set(probe "#include <iostream>\nint main() { std::cout << 1 << std::endl; }\n")
         set(CMAKE_REQUIRED_QUIET ON)
         set(CMAKE_REQUIRED_LINK_OPTIONS -static)
@@ -23,7 +28,7 @@ function(static_array_choose_linkage target)
             target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
         endif()
     endif()
-    if(NOT linkage STREQUAL "dynamic")
+    if(linkage MATCHES "^static")
         # Most of a static C++ runtime is never called; leaving it out
         # means fewer pages to map at start.
         target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
