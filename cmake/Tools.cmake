@@ -3,22 +3,28 @@
 # end of the configure, with the line that installs it, and what needs it is
 # skipped; with STATIC_ARRAY_REQUIRE_TOOLS (the ci preset) it is an error.
 #
-#   static_array_tool(VARIABLE "what it is" PROGRAMS names... PACKAGES packages...)
+#   static_array_tool(VARIABLE "what it is" PROGRAMS names... PACKAGES packages... [FORMULAE formulae...])
+#
+# FORMULAE are Homebrew's, for the tools that a Mac's build and tests use.
 
 option(STATIC_ARRAY_REQUIRE_TOOLS "Stop the configure where a tool that the tests use is missing, as CI does" OFF)
 
 function(static_array_tool variable description)
-    cmake_parse_arguments(arg "" "" "PROGRAMS;PACKAGES" ${ARGN})
+    cmake_parse_arguments(arg "" "" "PROGRAMS;PACKAGES;FORMULAE" ${ARGN})
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_description "${description}")
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_programs ${arg_PROGRAMS})
-    set_property(GLOBAL PROPERTY static_array_tool_${variable}_packages ${arg_PACKAGES})
+    if(APPLE)
+        set_property(GLOBAL PROPERTY static_array_tool_${variable}_packages ${arg_FORMULAE})
+    else()
+        set_property(GLOBAL PROPERTY static_array_tool_${variable}_packages ${arg_PACKAGES})
+    endif()
     set_property(GLOBAL APPEND PROPERTY static_array_tools ${variable}) # the table's tools, in order
 endfunction()
 
-static_array_tool(GTEST "GoogleTest, so no tests" PACKAGES libgtest-dev)
-static_array_tool(NINJA "ninja" PROGRAMS ninja PACKAGES ninja-build)
+static_array_tool(GTEST "GoogleTest, so no tests" PACKAGES libgtest-dev FORMULAE googletest)
+static_array_tool(NINJA "ninja" PROGRAMS ninja PACKAGES ninja-build FORMULAE ninja)
 static_array_tool(STRACE "strace" PROGRAMS strace PACKAGES strace)
-static_array_tool(TMUX "tmux" PROGRAMS tmux PACKAGES tmux)
+static_array_tool(TMUX "tmux" PROGRAMS tmux PACKAGES tmux FORMULAE tmux)
 static_array_tool(OBJDUMP "objdump" PROGRAMS objdump PACKAGES binutils)
 static_array_tool(UNZIP "unzip" PROGRAMS unzip PACKAGES unzip)
 static_array_tool(GXX "g++" PROGRAMS g++ PACKAGES g++)
@@ -40,11 +46,16 @@ static_array_tool(CLANG_TIDY "clang-tidy" PROGRAMS clang-tidy PACKAGES clang-tid
 static_array_tool(CLANG_FORMAT "clang-format" PROGRAMS clang-format PACKAGES clang-format)
 static_array_tool(CPPCHECK "cppcheck" PROGRAMS cppcheck PACKAGES cppcheck)
 
-# The line that installs `packages`, into `variable`. wine32 is a package of
-# the i386 architecture, which dpkg must be told of first.
+# The line that installs `packages`, into `variable`: Homebrew's on a Mac,
+# Debian's elsewhere. wine32 is a package of the i386 architecture, which
+# dpkg must be told of first.
 function(static_array_install_line variable)
     list(REMOVE_DUPLICATES ARGN)
     list(JOIN ARGN " " packages)
+    if(APPLE)
+        set(${variable} "brew install ${packages}" PARENT_SCOPE)
+        return()
+    endif()
     set(line "apt-get install ${packages}")
     if("wine32" IN_LIST ARGN)
         set(line "dpkg --add-architecture i386 && apt-get update && ${line}")

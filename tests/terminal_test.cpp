@@ -655,10 +655,10 @@ TEST(StalledTerminal, TriesTheCloseAgainAfterAShortWrite)
     kill(child.pid, SIGSTOP);
     ASSERT_TRUE(stops(child.pid));
     const unsigned long long before = bytesWrittenBy(child.pid);
-    const std::size_t room = 3; // ESC \ ESC
+    constexpr std::size_t room = 3; // ESC \ ESC
     stall.terminal().leaveRoom(room);
     kill(child.pid, SIGCONT);
-    ASSERT_TRUE(waitFor([&child, before, room]() {
+    ASSERT_TRUE(waitFor([&child, before]() {
         return bytesWrittenBy(child.pid) == before + room && waitingForTheTerminal(child.pid);
     })) << "the close did not take the room left";
     const std::string arrived = stall.drained();

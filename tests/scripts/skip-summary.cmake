@@ -1,5 +1,5 @@
 # Run by ctest after the tests (CTEST_CUSTOM_POST_TEST): what the skipped
-# cases of this run wanted, one tool a line, from the reasons that each
+# cases of this run wanted, a tool or a system a line, from the reasons that each
 # recorded in DIRECTORY, which ctest empties before the tests
 # (CTEST_CUSTOM_PRE_TEST).
 file(GLOB records "${DIRECTORY}/*")
@@ -14,7 +14,7 @@ if(NOT reasons)
 endif()
 list(REMOVE_DUPLICATES reasons)
 list(SORT reasons)
-set(text "Skipped for want of tools:")
+set(text "What the skipped cases wanted:")
 foreach(reason IN LISTS reasons)
     string(REPLACE "%3B" ";" reason "${reason}")
     string(APPEND text "\n  ${reason}")
