@@ -45,6 +45,20 @@ static_array_tool_check(warnings.g++ GXX
 static_array_tool_check(warnings.clang++ CLANGXX
     COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-clang++.o)
 
+# main.cpp alone in an empty folder, and beside its header, with each
+# compiler's default standard (clang 14's is C++14), built and run.
+foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
+    string(REPLACE ":" ";" compiler_name "${compiler_name}")
+    list(GET compiler_name 0 compiler)
+    list(GET compiler_name 1 name)
+    if(${compiler}) # where it is missing, warnings.${name} says so
+        add_test(NAME alone.${name} COMMAND ${CMAKE_COMMAND} -DCOMPILER=${${compiler}}
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-${name}
+            -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
+        set_tests_properties(alone.${name} PROPERTIES LABELS lint)
+    endif()
+endforeach()
+
 # GoogleTest hands each case's record to its test through GetParam(), which
 # cppcheck does not follow, so it takes their fields for unused.
 static_array_tool_check(lint.cppcheck CPPCHECK
