@@ -116,7 +116,8 @@ TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
     }
     const fs::path tree = deliver();
     const fs::path documents(delivery.documents);
-    const auto documentNames = {"README.md", "LICENSE", "main.cpp", "terminal_title.h"};
+    const auto documentNames = {"README.md",     "LICENSE",       "main.cpp",       "terminal_title.h",
+                                "docs/linux.md", "docs/macos.md", "docs/windows.md"};
     std::set<std::string> expected{delivery.program};
     for (const char *document : documentNames) {
         expected.insert((documents / document).generic_string());

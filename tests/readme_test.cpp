@@ -261,7 +261,7 @@ TEST(Downloads, AreNamedAsThisVersionsPackages)
 {
     const std::set<std::string> packages = {windowsPackage(), linuxPackage("x86_64"), topOf(windowsPackage()),
                                             topOf(linuxPackage("x86_64"))};
-    const std::string text = readFile(settings.source + "/README.md");
+    const std::string text = learnersPages();
     static const std::regex name(R"(static-array-[0-9][A-Za-z0-9._-]*)");
     std::size_t named = 0;
     for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it, ++named) {

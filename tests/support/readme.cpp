@@ -75,9 +75,18 @@ bool quotedIn(const std::vector<std::string> &quoted, const std::vector<std::str
 
 } // namespace
 
+std::string learnersPages()
+{
+    std::string text;
+    for (const char *page : kLearnersPages) {
+        text += readFile(settings.source + "/" + page) + "\n";
+    }
+    return text;
+}
+
 std::vector<Piece> readme()
 {
-    std::istringstream lines(readFile(settings.source + "/README.md"));
+    std::istringstream lines(learnersPages());
     std::vector<Piece> pieces;
     bool inCode = false;
     bool inParagraph = false;

@@ -1,5 +1,6 @@
-// The README as a learner reads it, and what its quotes of output may leave
-// out: readme() splits it into headings, paragraphs and code blocks, and
+// The README as a learner reads it, with the pages for each system, and what
+// its quotes of output may leave out: readme() splits them into headings,
+// paragraphs and code blocks, and
 // quotes() tells whether a quoted block is what a command printed.
 #pragma once
 
@@ -16,7 +17,13 @@ struct Piece {
     std::size_t level = 0; // of a heading
 };
 
-// The pieces of the README of the sources under test.
+// The README and the pages for each system that it links to, in that order.
+constexpr const char *kLearnersPages[] = {"README.md", "docs/windows.md", "docs/linux.md", "docs/macos.md"};
+
+// The text of those pages of the sources under test, one after another.
+std::string learnersPages();
+
+// Their pieces, one page after another.
 std::vector<Piece> readme();
 
 // The code blocks under the first heading that starts with `heading`, up to
