@@ -550,6 +550,38 @@ TEST_P(StopSignal, StopsTheProgramOnlyOnceTheTitleIsClosed)
     EXPECT_TRUE(showsAfterTheTitle(kStoppedNotice, arrived));
 }
 
+// kill -TSTP, then kill -CONT while the handler still waits for the
+// terminal: the stop is over before it came, so the program goes on, as it
+// would have without the handler, and a parent that sends only SIGCONT does
+// not wait for ever.
+TEST_P(StopSignal, IsOverOnceContinuedWhileTheTitleWaits)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const ShellJob shell(stall,
+                         R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")");
+    const int job = shell.program();
+    ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
+    kill(job, GetParam().signal);
+    ASSERT_TRUE(handlerWaitsForTheTerminal(job, GetParam().signal))
+        << "the signal stopped it at once, the title open";
+    kill(job, SIGCONT);
+    EXPECT_TRUE(goesOnWithoutItsHandler(job, GetParam().signal)) << "continued, it stopped all the same";
+    if (stateOf(job) == 'T') {
+        kill(job, SIGCONT); // so that the case ends
+    }
+    const std::string arrived = stall.drained();
+    const Outcome outcome = shell.ended();
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(shell.status(), "0\n");
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+}
+
 INSTANTIATE_TEST_SUITE_P(StalledTerminal, StopSignal,
                          testing::Values(StopCase{"sigtstp", SIGTSTP}, StopCase{"sigttin", SIGTTIN}),
                          CaseName());

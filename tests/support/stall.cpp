@@ -81,20 +81,43 @@ void signalWithRoom(int pid, StalledTerminal &stall, int signal)
     kill(pid, SIGCONT);
 }
 
+namespace {
+
+// The handler holds back the signals it handles; the program's own wait does
+// not. Read twice around the state, so that the wait is the handler's.
+bool waitingInTheHandlerOf(int pid, int signal) // NOLINT(bugprone-easily-swappable-parameters)
+{
+    const unsigned long long held = 1ULL << (signal - 1);
+    return (signalsOf(pid, "SigBlk") & held) != 0 && waitingForTheTerminal(pid) &&
+           (signalsOf(pid, "SigBlk") & held) != 0;
+}
+
+} // namespace
+
+bool handlerWaitsForTheTerminal(int pid, int signal) // NOLINT(bugprone-easily-swappable-parameters)
+{
+    char state = '?';
+    const bool handling = waitFor([pid, signal, &state]() {
+        state = stateOf(pid);
+        return state == 'T' || state == 'Z' || waitingInTheHandlerOf(pid, signal);
+    });
+    return handling && state != 'T' && state != 'Z';
+}
+
+bool goesOnWithoutItsHandler(int pid, int signal) // NOLINT(bugprone-easily-swappable-parameters)
+{
+    const unsigned long long held = 1ULL << (signal - 1);
+    char state = '?';
+    const bool settled = waitFor([pid, held, &state]() {
+        state = stateOf(pid);
+        return state == 'T' || state == 'Z' || ((signalsOf(pid, "SigBlk") & held) == 0 && state == 'S');
+    });
+    return settled && state != 'T';
+}
+
 bool roomForItsHandlerOf(int pid, StalledTerminal &stall, int signal)
 {
-    // The handler holds back the signals it handles; the program's own wait does not.
-    const unsigned long long held = 1ULL << (signal - 1);
-    const auto waitingInItsHandler = [pid, held]() {
-        return (signalsOf(pid, "SigBlk") & held) != 0 && waitingForTheTerminal(pid) &&
-               (signalsOf(pid, "SigBlk") & held) != 0;
-    };
-    char state = '?';
-    const bool handling = waitFor([pid, &state, &waitingInItsHandler]() {
-        state = stateOf(pid);
-        return state == 'T' || state == 'Z' || waitingInItsHandler();
-    });
-    if (!handling || state == 'T' || state == 'Z') {
+    if (!handlerWaitsForTheTerminal(pid, signal)) {
         return false;
     }
     // Not stopped meanwhile: a SIGCONT would tell a stop's handler that the

@@ -46,6 +46,14 @@ testing::AssertionResult waitsForTheTerminal(int pid);
 // Until it has stopped, or for a minute.
 bool stops(int pid);
 
+// Until the handler of `signal`, which has come, waits for the terminal;
+// false where the signal ended or stopped the program first, or after a
+// minute.
+bool handlerWaitsForTheTerminal(int pid, int signal);
+// Until the program has left that handler for its own course, and waits
+// there; false where it stopped or ended instead, or after a minute.
+bool goesOnWithoutItsHandler(int pid, int signal);
+
 // Sends `signal` to a program that waits for the terminal, with room made
 // for its handler: the program is stopped meanwhile, so that the handler,
 // not the program's own course, is the first to find the room.
