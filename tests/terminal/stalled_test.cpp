@@ -1,0 +1,224 @@
+// A terminal that takes only part of the title and then stalls: the title
+// is closed before the report, an error line or a pipe's reader can reach
+// it, and a short closing write starts again from ESC \.
+#include "support/checks.h"
+#include "support/pty.h"
+#include "support/stall.h"
+#include "support/tmux.h"
+#include "terminal/terminal.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A raw terminal (output processing off) with less room left than the
+// title's sequence takes only its first bytes, and then takes whatever comes
+// next as title text, the report too, until the sequence ends. Each row
+// gives it room for another part of the sequence: 0 stands for half of it,
+// and a negative number counts from its end.
+struct PartCase {
+    const char *name;
+    long room;
+    friend void PrintTo(const PartCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class PartlyTakenTitle : public testing::TestWithParam<PartCase> {
+  protected:
+    static std::size_t part()
+    {
+        const auto length = static_cast<long>(titleSequence().size());
+        const long room = GetParam().room;
+        return static_cast<std::size_t>(room == 0 ? length / 2 : room < 0 ? length + room : room);
+    }
+};
+
+TEST_P(PartlyTakenTitle, IsClosedBeforeTheReportReachesTheTerminal)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(part());
+    const Child child = launch(stall.run(Output::Terminal));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string closing = closingSequence();
+    ASSERT_EQ(arrived.substr(stall.part(), closing.size()), closing) << testing::PrintToString(arrived);
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title);
+    EXPECT_FALSE(view.sequenceOpen);
+    EXPECT_TRUE(isReport(programUnderTest, view.text, outcome.started, outcome.finished))
+        << "the report reached the terminal inside the title";
+}
+
+// A report to a file cannot land inside the title, so it is written in full
+// while the terminal stalls, and the title is closed at exit.
+TEST_P(PartlyTakenTitle, IsClosedAtExitAfterAReportToAFile)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(part());
+    const Child child = launch(stall.run(Output::File));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    EXPECT_EQ(splitLines(readFile(child.directory + "/stdout"), "\n").size(), 20U)
+        << "the report waited for the terminal";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(isReport(programUnderTest, outcome.out, outcome.started, outcome.finished));
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence());
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title);
+    EXPECT_FALSE(view.sequenceOpen);
+    EXPECT_EQ(view.text, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, PartlyTakenTitle,
+                         testing::Values(PartCase{"esc", 1}, PartCase{"esc_bracket", 2},
+                                         PartCase{"esc_bracket_zero", 3}, PartCase{"up_to_the_title", 4},
+                                         PartCase{"one_character_of_the_title", 5}, PartCase{"half", 0},
+                                         PartCase{"all_but_the_bell", -1}),
+                         CaseName());
+struct AwayCase {
+    const char *name;
+    Output output;
+    bool errorsToTheTerminal;
+    friend void PrintTo(const AwayCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class ReportAway : public testing::TestWithParam<AwayCase> {};
+
+// The stall holds the title back, but not a report that cannot reach the
+// terminal, wherever standard error goes: the report is written in full
+// first, and the title closed at exit.
+TEST_P(ReportAway, IsNotHeldUpByTheTitle)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    Invocation invocation = stall.run(GetParam().output);
+    invocation.errorsToTheTerminal = GetParam().errorsToTheTerminal;
+    const Child child = launch(invocation);
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    // Each value line takes at least 2 bytes, and each labelled line 12.
+    EXPECT_GE(bytesWrittenBy(child.pid), kPart + 10ULL * 2 + 10ULL * 12)
+        << "the report waited for the terminal";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence());
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, ReportAway,
+                         testing::Values(AwayCase{"to_a_file_errors_to_the_terminal", Output::File, true},
+                                         AwayCase{"to_dev_null", Output::Null, false}),
+                         CaseName());
+
+// The error line goes to the terminal too, so it waits for the title to be
+// closed, lest it become title text.
+TEST(StalledTerminal, ClosesTheTitleBeforeAnErrorLineReachesIt)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    Invocation invocation = stall.run(Output::DeviceFull);
+    invocation.errorsToTheTerminal = true;
+    const Child child = launch(invocation);
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the error line did not wait to close the title";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence() +
+                           "static-array: could not write the report: No space left on device\n");
+}
+
+// A pipe's reader may write to the same terminal, as `| cat` does, so the
+// title is closed first, before the report reaches the pipe.
+TEST(StalledTerminal, GetsTheWholeTitleBeforeAReportThroughAPipe)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    std::string pipeline;
+    for (const std::string &word : programUnderTest.command()) {
+        pipeline += shellQuote(word) + " ";
+    }
+    const Child child = launch(stall.run({"sh", "-c", pipeline + "| cat"}, Output::Terminal));
+    ASSERT_TRUE(waitFor([&child]() {
+        const std::vector<int> pipeline = childrenOf(child.pid);
+        return std::any_of(pipeline.begin(), pipeline.end(), [](int pid) {
+            std::error_code gone;
+            return fs::equivalent("/proc/" + std::to_string(pid) + "/exe", programUnderTest.path, gone) &&
+                   waitingForTheTerminal(pid);
+        });
+    })) << "the program did not wait to close the title";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string closed = stall.partOfTheTitle() + closingSequence();
+    ASSERT_EQ(arrived.substr(0, closed.size()), closed)
+        << "the report reached the terminal inside the title:\n"
+        << testing::PrintToString(arrived);
+    EXPECT_TRUE(isReport(programUnderTest, arrived.substr(closed.size()), outcome.started, outcome.finished));
+}
+
+// A terminal that has room for only part of the close takes that part; the
+// next try is again from ESC \, never the tail and never left at that.
+TEST(StalledTerminal, TriesTheCloseAgainAfterAShortWrite)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const Child child = launch(stall.run(Output::Terminal));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    kill(child.pid, SIGSTOP);
+    ASSERT_TRUE(stops(child.pid));
+    const unsigned long long before = bytesWrittenBy(child.pid);
+    constexpr std::size_t room = 3; // ESC \ ESC
+    stall.terminal().leaveRoom(room);
+    kill(child.pid, SIGCONT);
+    ASSERT_TRUE(waitFor([&child, before]() {
+        return bytesWrittenBy(child.pid) == before + room && waitingForTheTerminal(child.pid);
+    })) << "the close did not take the room left";
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+    EXPECT_TRUE(isReport(programUnderTest, view.text, outcome.started, outcome.finished))
+        << testing::PrintToString(arrived);
+}
+
+} // namespace
