@@ -12,7 +12,7 @@ foreach(program IN LISTS test_programs)
     list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     list(APPEND translation_units ${sources})
 endforeach()
-file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h ${CMAKE_CURRENT_SOURCE_DIR}/terminal/*.h)
+file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*/*.h)
 set(formatted ${translation_units} ${headers} ${PROJECT_SOURCE_DIR}/terminal_title.h
     ${PROJECT_SOURCE_DIR}/bench/reference.c)
 

@@ -1,6 +1,7 @@
-// What the README shows a learner: its sample reports are what the C
-// runtimes draw for the seconds they name, and each experiment, run as the
-// README gives it, prints the lines that the README quotes.
+// What the README and its pages show a learner, read as they stand: the
+// title they name, the sample reports that the C runtimes draw for the
+// seconds they name, the quotes' matcher, the waiting copies, the
+// downloads and the cl line.
 #include "support/checks.h"
 #include "support/readme.h"
 
@@ -130,84 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"more_printed_after", "first\n", "first\nsecond\n", false}),
     CaseName());
 
-struct ExperimentCase {
-    const char *name;
-    const char *heading;
-    const Tool *needs; // besides the shell and the program
-    bool windows;      // the blocks for MSYS2's MINGW32 shell, not Linux's
-    friend void PrintTo(const ExperimentCase &c, std::ostream *out) { *out << c.name; }
-};
-
-// The first line of a block that a Windows learner runs in MSYS2's shell.
-const std::string kMsys2Block = "# MSYS2 MINGW32 shell, on Windows";
-
-// A block for MSYS2's shell, as it runs here: its g++ and nm are the cross
-// toolchain's, and a program that the shell would start itself, Wine starts.
-std::string asRunHere(const std::string &commands)
-{
-    const std::string toolchain = settings.windowsCxx.path.substr(0, settings.windowsCxx.path.rfind("g++"));
-    static const std::regex program(R"((^|[ &|;])(\./[\w-]+\.exe))");
-    return "g++() { " + shellQuote(settings.windowsCxx.path) + " \"$@\"; }\nnm() { " +
-           shellQuote(toolchain + "nm") + " \"$@\"; }\n" +
-           std::regex_replace(commands, program,
-                              "$1" + shellQuote(settings.wineRun) + " " + shellQuote(settings.wine.path) +
-                                  " $2");
-}
-
-class Experiment : public testing::TestWithParam<ExperimentCase> {};
-
-// In a copy of the sources with the program built where the README builds it,
-// each sh block runs as a learner types it, and the text blocks after it
-// quote what it printed.
-TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
-{
-    if (skippedFor({GetParam().needs, GetParam().windows ? &settings.wine : nullptr})) {
-        return;
-    }
-    const std::vector<Piece> blocks = codeUnder(GetParam().heading);
-    ASSERT_FALSE(blocks.empty()) << "no code under the heading \"" << GetParam().heading << "\"";
-    ASSERT_EQ(blocks.front().language, "sh") << "the experiment does not start with its commands";
-
-    const fs::path copy = fs::path(scratchDirectory()) / "static-array";
-    copySources(settings.source, copy.string());
-    ASSERT_FALSE(HasFatalFailure());
-    fs::create_directories(copy / "build");
-    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
-
-    std::string commands;
-    std::string printed; // by the commands
-    bool ours = false;   // the last commands were for this case's system
-    std::size_t quoted = 0;
-    for (const Piece &block : blocks) {
-        if (block.language == "sh") {
-            ours = (block.text.rfind(kMsys2Block, 0) == 0) == GetParam().windows;
-            if (!ours) {
-                continue;
-            }
-            commands = GetParam().windows ? asRunHere(block.text) : block.text;
-            Invocation run;
-            run.command = {"bash", "-c", "exec 2>&1\n" + commands};
-            run.directory = copy.string();
-            run.environment = {"LC_ALL=C.UTF-8"}; // as in a learner's terminal, for the compilers' quotes
-            printed = execute(run).out;
-        } else if (block.language == "text" && ours) {
-            EXPECT_TRUE(quotes(block.text, printed)) << "after running:\n" << commands;
-            ++quoted;
-        }
-    }
-    EXPECT_GT(quoted, 0U) << "no quote of what the commands print";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SeeItForYourself, Experiment,
-    testing::Values(ExperimentCase{"where_r_lives", "Where `r` lives", nullptr, false},
-                    ExperimentCase{"without_static", "Take `static` away", &settings.clang, false},
-                    ExperimentCase{"one_write_per_line", "One write per line", &settings.strace, false},
-                    ExperimentCase{"where_r_lives_on_windows", "Where `r` lives", &settings.windowsCxx, true},
-                    ExperimentCase{"without_static_on_windows", "Take `static` away", &settings.windowsCxx,
-                                   true}),
-    CaseName());
-
 // The README's copies of main.cpp that wait for Enter, one made with sed and
 // one with PowerShell, are main.cpp with one line more, the wait, just
 // before its `return 0;`: a copy that missed it would not wait at all. The
@@ -274,70 +197,6 @@ TEST(Downloads, AreNamedAsThisVersionsPackages)
     }
     EXPECT_GT(named, 0U) << "the README names no download";
 }
-
-struct HomeCase {
-    const char *name;
-    std::vector<std::string> others; // the learner's own files, relative to the home folder
-    friend void PrintTo(const HomeCase &c, std::ostream *out) { *out << c.name; }
-};
-
-class CleaningUp : public testing::TestWithParam<HomeCase> {};
-
-// Every file and folder under `root`, relative to it.
-std::set<std::string> entriesUnder(const fs::path &root)
-{
-    std::set<std::string> entries;
-    for (const auto &entry : fs::recursive_directory_iterator(root)) {
-        entries.insert(fs::relative(entry.path(), root).generic_string());
-    }
-    return entries;
-}
-
-// The README's install into a home folder, then its lines that clean up
-// what the install made: they remove the program, its documents and the
-// folders left empty, say nothing on standard error, and keep the rest.
-TEST_P(CleaningUp, RemovesWhatTheInstallMadeAndKeepsTheRest)
-{
-    if (skippedFor()) {
-        return;
-    }
-    const fs::path home = fs::path(scratchDirectory()) / "home";
-    fs::create_directories(home);
-    for (const std::string &file : GetParam().others) {
-        fs::create_directories((home / file).parent_path());
-        std::ofstream(home / file) << "the learner's own\n";
-    }
-    const std::set<std::string> before = entriesUnder(home);
-    Invocation install;
-    install.command = {"cmake", "--install", settings.build, "--prefix", (home / ".local").string()};
-    const Outcome installed = execute(install);
-    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
-    ASSERT_TRUE(fs::exists(home / ".local/bin/static-array"));
-
-    std::string lines;
-    for (const Piece &block : codeUnder("Cleaning up")) {
-        if (block.text.find("~/.local") != std::string::npos) {
-            lines += block.text;
-        }
-    }
-    ASSERT_FALSE(lines.empty()) << "no block under \"Cleaning up\" cleans ~/.local";
-    Invocation clean;
-    clean.command = {"bash", "-euo", "pipefail", "-c", lines};
-    clean.environment = {"HOME=" + home.string()};
-    const Outcome cleaned = execute(clean);
-
-    EXPECT_EQ(cleaned.status, 0) << lines;
-    EXPECT_EQ(cleaned.err, "") << lines;
-    EXPECT_EQ(entriesUnder(home), before) << lines;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Readme, CleaningUp,
-    testing::Values(HomeCase{"in_an_empty_home", {}},
-                    HomeCase{"beside_the_learners_files",
-                             {".local/bin/another-tool", ".local/share/doc/another/README",
-                              ".local/share/applications/another.desktop", ".config/another.conf"}}),
-    CaseName());
 
 // The README's cl line, read by clang-cl as cl would read it: every flag
 // known, and the program C++17, with exceptions and the static runtime, as
