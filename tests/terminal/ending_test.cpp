@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <numeric>
 #include <ostream>
 #include <string>
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // write(2) as /proc/<pid>/syscall names it, which only Linux has; the cases
 // that read it are not registered elsewhere.
@@ -131,15 +134,22 @@ TEST(StalledTerminal, EndsWithinASecondOfASignalWhenTheTerminalNeverTakesTheClos
     const Child child = launch(stall.run(Output::File));
     ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
     const auto signalled = std::chrono::steady_clock::now();
+    char stateAfterTheFirst = '?';
     for (const int signal : {SIGTERM, SIGTERM, SIGINT}) {
         kill(child.pid, signal);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (stateAfterTheFirst == '?') {
+            stateAfterTheFirst = stateOf(child.pid);
+        }
     }
     const Outcome outcome = collectedInTime(child);
     const auto took = std::chrono::steady_clock::now() - signalled;
 
     EXPECT_EQ(outcome.signal, SIGTERM) << "exit status " << outcome.status;
-    EXPECT_LT(took, std::chrono::seconds(5));
+    // About a second: not a third of it, as the terminal may yet take the
+    // close, and not much more, as the user waits.
+    EXPECT_NE(stateAfterTheFirst, 'Z') << "it ended within 0.3 s of the signal";
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
     EXPECT_EQ(stall.drained(), stall.partOfTheTitle()) << "the close came after all";
 }
 
@@ -210,23 +220,31 @@ TEST(StalledTerminal, LeavesTheSignalsAsTheyWereOnceTheTitleIsClosed)
     StalledTerminal stall(kPart);
     RawTerminal output;
     output.leaveRoom(0);
-    Invocation invocation = stall.run(Output::Device);
+    // Started as nohup starts it, with SIGHUP ignored, and SIGUSR1 too.
+    Invocation invocation =
+        stall.run(programAfter({"sh", "-c", "trap '' HUP USR1 && exec \"$@\"", "sh"}), Output::Device);
     invocation.device = output.path();
     const Child child = launch(invocation);
-    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    ASSERT_TRUE(waitFor([&child]() {
+        std::error_code gone;
+        return fs::equivalent("/proc/" + std::to_string(child.pid) + "/exe", programUnderTest.path, gone) &&
+               waitingForTheTerminal(child.pid);
+    })) << "the program did not wait to close the title";
     stall.terminal().makeRoom();
     const std::string reporting = std::to_string(kWriteCall) + " 0x1 ";
     ASSERT_TRUE(waitFor([&child, &reporting]() { return systemCallOf(child.pid).rfind(reporting, 0) == 0; }))
         << "the program is not writing its report: " << systemCallOf(child.pid);
 
-    const auto signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
-                          SIGUSR2, SIGXCPU, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU};
-    const unsigned long long ours =
-        std::accumulate(signals.begin(), signals.end(), 0ULL,
-                        [](unsigned long long mask, int signal) { return mask | 1ULL << (signal - 1); });
+    const auto maskOf = [](std::initializer_list<int> signals) {
+        return std::accumulate(signals.begin(), signals.end(), 0ULL, [](unsigned long long mask, int signal) {
+            return mask | 1ULL << (signal - 1);
+        });
+    };
+    const unsigned long long ours = maskOf({SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                                            SIGUSR2, SIGXCPU, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT});
     EXPECT_EQ(signalsOf(child.pid, "SigBlk"), 0U);
     EXPECT_EQ(signalsOf(child.pid, "SigCgt") & ours, 0U);
-    EXPECT_EQ(signalsOf(child.pid, "SigIgn") & ours, signalsOf(getpid(), "SigIgn") & ours);
+    EXPECT_EQ(signalsOf(child.pid, "SigIgn") & ours, maskOf({SIGHUP, SIGUSR1}));
     kill(child.pid, SIGTERM);
     const Outcome outcome = collectedInTime(child);
 
