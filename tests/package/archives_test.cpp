@@ -121,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(Archives, Archive,
                                          ArchiveCase{"windows_zip", kWindowsArchive, true}),
                          CaseName());
 
+// The stamps of a tarball made again from this tree's build into
+// `directory`, with the sources at `source`, in an environment of its own.
+std::set<std::string> stampsOfATarballMade(const fs::path &directory, const std::string &source,
+                                           const std::vector<std::string> &environment = {})
+{
+    Invocation make;
+    make.command = {"cpack", "--config", settings.build + "/CPackConfig.cmake", "-G", "TGZ", "-B",
+                    (directory / "pack").string(), "-D", "CPACK_STATIC_ARRAY_SOURCE_DIR=" + source, "-D",
+                    "CPACK_OUTPUT_FILE_PREFIX=" + (directory / "out").string()};
+    make.environment = environment;
+    const Outcome made = execute(make);
+    EXPECT_EQ(made.status, 0) << made.out << made.err;
+    Invocation listing;
+    listing.command = {"tar", "--full-time", "--utc", "-tvzf", (directory / "out" / kLinuxArchive).string()};
+    listing.environment = {"TZ=UTC"};
+    const Outcome listed = execute(listing);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    return stampsIn(listed.out);
+}
+
 // A commit whose author's time is not its committer's: the stamps are the
 // commit's. The tarball is made again from this tree's build with the
 // sources taken from a clone that has such a commit last.
@@ -147,17 +167,15 @@ TEST(ArchiveStamps, AreTheCommitsTimeNotItsAuthors)
     ASSERT_EQ(committed.status, 0) << committed.err;
     ASSERT_EQ(commitTime(clone.string()), "2011-12-13 14:15:16");
 
-    const Outcome made =
-        run({"cpack", "--config", settings.build + "/CPackConfig.cmake", "-G", "TGZ", "-B",
-             (directory / "pack").string(), "-D", "CPACK_STATIC_ARRAY_SOURCE_DIR=" + clone.string(), "-D",
-             "CPACK_OUTPUT_FILE_PREFIX=" + (directory / "out").string()});
-    ASSERT_EQ(made.status, 0) << made.out << made.err;
-    Invocation listing;
-    listing.command = {"tar", "--full-time", "--utc", "-tvzf", (directory / "out" / kLinuxArchive).string()};
-    listing.environment = {"TZ=UTC"};
-    const Outcome listed = execute(listing);
-    ASSERT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(stampsIn(listed.out), std::set<std::string>{"2011-12-13 14:15:16"}) << listed.out;
+    EXPECT_EQ(stampsOfATarballMade(directory, clone.string()), std::set<std::string>{"2011-12-13 14:15:16"});
+}
+
+// A caller's SOURCE_DATE_EPOCH comes before the commit's time.
+TEST(ArchiveStamps, AreTheCallersSourceDateEpochWhereItGivesOne)
+{
+    const fs::path directory = scratchDirectory();
+    EXPECT_EQ(stampsOfATarballMade(directory, settings.source, {"SOURCE_DATE_EPOCH=1000000000"}),
+              std::set<std::string>{"2001-09-09 01:46:40"});
 }
 
 // The package workflow, in a copy of the sources at another path, in a time
