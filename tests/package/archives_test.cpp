@@ -127,8 +127,16 @@ std::set<std::string> stampsOfATarballMade(const fs::path &directory, const std:
                                            const std::vector<std::string> &environment = {})
 {
     Invocation make;
-    make.command = {"cpack", "--config", settings.build + "/CPackConfig.cmake", "-G", "TGZ", "-B",
-                    (directory / "pack").string(), "-D", "CPACK_STATIC_ARRAY_SOURCE_DIR=" + source, "-D",
+    make.command = {"cpack",
+                    "--config",
+                    settings.build + "/CPackConfig.cmake",
+                    "-G",
+                    "TGZ",
+                    "-B",
+                    (directory / "pack").string(),
+                    "-D",
+                    "CPACK_STATIC_ARRAY_SOURCE_DIR=" + source,
+                    "-D",
                     "CPACK_OUTPUT_FILE_PREFIX=" + (directory / "out").string()};
     make.environment = environment;
     const Outcome made = execute(make);

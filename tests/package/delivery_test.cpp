@@ -3,6 +3,7 @@
 // by hand there.
 #include "package/package.h"
 #include "support/checks.h"
+#include "support/readme.h"
 
 #include <algorithm>
 #include <ctime>
@@ -51,6 +52,33 @@ TEST(Checksums, CoverEveryArchiveAndPassSha256sum)
     const Outcome check = run({"sha256sum", "--check", "--strict", "SHA256SUMS"}, settings.packages);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_EQ(check.out, checked);
+}
+
+// The Linux page's lines for the download, run as they stand in a folder
+// that holds what a learner downloads: the tarball and SHA256SUMS, which
+// names the zip too where this tree made it. They check the tarball, unpack
+// it and run its program.
+TEST(LinuxDownload, IsCheckedUnpackedAndRunByThePagesLines)
+{
+    std::string lines;
+    for (const Piece &block : codeUnder("Download it for Linux")) {
+        lines += block.text;
+    }
+    ASSERT_NE(lines.find(kLinuxArchive), std::string::npos)
+        << "no block under \"Download it for Linux\" takes " << kLinuxArchive;
+    const fs::path folder = scratchDirectory();
+    for (const std::string &file : {kLinuxArchive, std::string("SHA256SUMS")}) {
+        fs::copy_file(fs::path(settings.packages) / file, folder / file);
+    }
+    Invocation download;
+    download.command = {"bash", "-euo", "pipefail", "-c", lines};
+    download.directory = folder.string();
+    const Outcome outcome = execute(download);
+
+    EXPECT_EQ(outcome.status, 0) << lines << outcome.err;
+    EXPECT_NE(outcome.out.find(kLinuxArchive + ": OK\n"), std::string::npos) << outcome.out;
+    const std::string report = outcome.out.substr(outcome.out.find(": OK\n") + 5);
+    EXPECT_TRUE(isReport(programUnderTest, report, outcome.started, outcome.finished)) << outcome.out;
 }
 
 // A tree that a user gets: an archive unpacked, or `cmake --install --strip`.
