@@ -167,4 +167,47 @@ INSTANTIATE_TEST_SUITE_P(
                               ".local/share/applications/another.desktop", ".config/another.conf"}}),
     CaseName());
 
+// The experiments' Linux lines, the waiting copy built as the README says,
+// then the experiments' own line that clears them away: the folder is as it
+// was, with nothing of theirs left and nothing of the learner's gone.
+TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
+{
+    if (skippedFor({&settings.clang, &settings.strace})) {
+        return;
+    }
+    const fs::path copy = fs::path(scratchDirectory()) / "static-array";
+    copySources(settings.source, copy.string());
+    ASSERT_FALSE(HasFatalFailure());
+    fs::create_directories(copy / "build");
+    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
+    const std::set<std::string> before = entriesUnder(copy);
+
+    std::string commands;
+    for (const char *heading : {"Where `r` lives", "Take `static` away", "One write per line",
+                                "The title, while the program runs"}) {
+        for (const Piece &block : codeUnder(heading)) {
+            if (block.language == "sh" && block.text.rfind(kMsys2Block, 0) != 0) {
+                commands += block.text;
+            }
+        }
+    }
+    commands += "g++ -std=c++17 waiting.cpp -o waiting\n";
+    const std::vector<Piece> pieces = readme();
+    std::string cleaning;
+    for (const Piece &piece : pieces) {
+        const std::size_t at = piece.text.find("`rm -f dangling ");
+        if (piece.kind == Piece::Paragraph && at != std::string::npos) {
+            cleaning = piece.text.substr(at + 1, piece.text.find('`', at + 1) - at - 1);
+            break;
+        }
+    }
+    ASSERT_FALSE(cleaning.empty()) << "no paragraph gives the experiments' rm -f line";
+    Invocation run;
+    run.command = {"bash", "-c", commands + cleaning};
+    run.directory = copy.string();
+    const Outcome ran = execute(run);
+
+    EXPECT_EQ(entriesUnder(copy), before) << "after running:\n" << commands << cleaning << "\n" << ran.err;
+}
+
 } // namespace
