@@ -118,6 +118,39 @@ TEST_P(StopSignal, IsOverOnceContinuedWhileTheTitleWaits)
     EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
 }
 
+// A stop whose second ran out leaves the title open and the program stopped;
+// continued, it waits for the terminal still, and the next stop waits for
+// it again, before the program stops once more with the title closed.
+TEST_P(StopSignal, WaitsAgainAtTheNextStopAfterOneThatGaveUp)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const ShellJob shell(stall,
+                         R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")");
+    const int job = shell.program();
+    ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
+    kill(job, GetParam().signal);
+    ASSERT_TRUE(stops(job)) << "the signal did not stop it once its second ran out";
+    kill(job, SIGCONT);
+    ASSERT_TRUE(goesOnWithoutItsHandler(job, GetParam().signal)) << "continued, it did not go on";
+    kill(job, GetParam().signal);
+    EXPECT_TRUE(handlerWaitsForTheTerminal(job, GetParam().signal))
+        << "the next stop came at once, the title open";
+    stall.terminal().makeRoom();
+    ASSERT_TRUE(stops(job)) << "the next stop did not stop it";
+    kill(job, SIGCONT);
+    const std::string arrived = stall.drained();
+    const Outcome outcome = shell.ended();
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(shell.status(), "0\n");
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+}
+
 INSTANTIATE_TEST_SUITE_P(StalledTerminal, StopSignal,
                          testing::Values(StopCase{"sigtstp", SIGTSTP}, StopCase{"sigttin", SIGTTIN}),
                          CaseName());
