@@ -28,6 +28,38 @@ TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86WithA64BitClock)
     EXPECT_TRUE(readsA64BitClock(outcome.out));
 }
 
+// The Windows page's MinGW line for the 64-bit clock: its define, as the
+// page spells it, gives the program that the cross toolchain builds the
+// clock of 64 bits.
+TEST(MinGWLine, GivesTheProgramA64BitClockWithThePagesDefine)
+{
+    if (skippedFor({&settings.windowsCxx, &settings.windowsObjdump})) {
+        return;
+    }
+    std::string define;
+    static const std::regex named("`(-D[A-Za-z0-9_]+)` gives it the 64-bit clock");
+    for (const Piece &piece : readme()) {
+        std::smatch match;
+        if (piece.kind == Piece::Paragraph && std::regex_search(piece.text, match, named)) {
+            define = match[1].str();
+        }
+    }
+    ASSERT_FALSE(define.empty()) << "no paragraph names the define that gives the 64-bit clock";
+    const std::string directory = scratchDirectory();
+    std::filesystem::copy_file(settings.source + "/main.cpp", directory + "/main.cpp");
+    Invocation build;
+    build.command = {
+        settings.windowsCxx.path, "-std=c++17", "-static", define, "main.cpp", "-o", "clock.exe"};
+    build.directory = directory;
+    const Outcome built = execute(build);
+    ASSERT_EQ(built.status, 0) << built.err;
+    Invocation headers;
+    headers.command = {settings.windowsObjdump.path, "-p", directory + "/clock.exe"};
+    const Outcome listed = execute(headers);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(readsA64BitClock(listed.out)) << "built with " << define;
+}
+
 // A Command Prompt puts its own title back once a program ends, so the case
 // runs the README's copy of main.cpp that waits for Enter, built with the
 // README's MinGW line, in a console window of Wine's on a display of the

@@ -136,11 +136,26 @@ TEST_P(CleaningUp, RemovesWhatTheInstallMadeAndKeepsTheRest)
         std::ofstream(home / file) << "the learner's own\n";
     }
     const std::set<std::string> before = entriesUnder(home);
+    // The Linux page's install line, run where `build` is this tree.
+    std::string installLine;
+    static const std::regex installing("`(cmake --install build --prefix [^`]+)`");
+    for (const Piece &piece : readme()) {
+        std::smatch match;
+        if (piece.kind == Piece::Paragraph && std::regex_search(piece.text, match, installing)) {
+            installLine = match[1].str();
+            break;
+        }
+    }
+    ASSERT_FALSE(installLine.empty()) << "no paragraph gives the install line";
+    const fs::path where = fs::path(scratchDirectory());
+    fs::create_directory_symlink(settings.build, where / "build");
     Invocation install;
-    install.command = {"cmake", "--install", settings.build, "--prefix", (home / ".local").string()};
+    install.command = {"bash", "-c", installLine};
+    install.directory = where.string();
+    install.environment = {"HOME=" + home.string()};
     const Outcome installed = execute(install);
-    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
-    ASSERT_TRUE(fs::exists(home / ".local/bin/static-array"));
+    ASSERT_EQ(installed.status, 0) << installLine << "\n" << installed.out << installed.err;
+    ASSERT_TRUE(fs::exists(home / ".local/bin/static-array")) << installLine;
 
     std::string lines;
     for (const Piece &block : codeUnder("Cleaning up")) {
