@@ -2,12 +2,15 @@
 // title to the terminal that the program runs in, as the xterm sequence
 // OSC 0 (ESC ] 0 ; title BEL).
 //
+// One stand-in for every POSIX system, Linux, macOS and the BSDs alike: it
+// calls nothing that one of them lacks.
+//
 // The sequence goes to the controlling terminal, not to standard output, so a
 // report redirected to a file stays clean, and only from the foreground job,
 // so as not to retitle what the user runs meanwhile. A paused terminal fails
-// the write at once (O_NONBLOCK), so the title is dropped, not waited for, and
-// a job moved to the background just after the check is not stopped by its
-// write (SIGTTOU blocked).
+// the write at once on Linux (O_NONBLOCK; a Mac's queues it), so the title is
+// dropped, not waited for, and a job moved to the background just after the
+// check is not stopped by its write (SIGTTOU blocked).
 //
 // A terminal that has taken only part of the sequence takes whatever comes
 // next as title text until the sequence ends, so the program closes the title
@@ -25,7 +28,10 @@
 // Closing waits for the terminal, as any write to it would: a report to the
 // terminal or to a pipe waits with it; a report to a file does not, but the
 // exit does. A signal that ends or stops the program gives the terminal about
-// a second more, then acts all the same. SIGSTOP, which no program can catch,
+// a second more, then acts all the same, the title still open, so that what
+// comes next is title text until something ends it; a stop that is continued
+// within that second is over, and the program goes on. SIGSTOP, which no
+// program can catch,
 // stops the job with the title open, and what the shell writes then is title
 // text, unseen, until the job goes on and closes it; so is what any other
 // program writes to that terminal while the title is open, one that shows

@@ -58,18 +58,33 @@ struct StopCase {
 
 class StopSignal : public testing::TestWithParam<StopCase> {};
 
+// The job of the StopSignal cases: the program and a shell of its own, which
+// does not stop, so that a case may stop the program alone.
+const char *const kProgramInAShellOfItsOwn =
+    R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")";
+
+// The job ended with status 0, and the terminal, with all that `arrived`,
+// was left with the title set and no sequence open.
+void expectEndedWithTheTitleClosed(const ShellJob &shell, const std::string &arrived)
+{
+    const Outcome outcome = shell.ended();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(shell.status(), "0\n");
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+}
+
 // kill -TSTP, say, while the title waits for the terminal: the title is
 // closed before the job stops, so that the shell's notice shows, and the
-// program goes on once continued. The job is the program and a shell of its
-// own, which does not stop, so that the case may stop the program alone.
+// program goes on once continued.
 TEST_P(StopSignal, StopsTheProgramOnlyOnceTheTitleIsClosed)
 {
     if (skippedFor()) {
         return;
     }
     StalledTerminal stall(kPart);
-    const ShellJob shell(stall,
-                         R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")");
+    const ShellJob shell(stall, kProgramInAShellOfItsOwn);
     const int job = shell.program();
     ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
     kill(job, GetParam().signal);
@@ -96,8 +111,7 @@ TEST_P(StopSignal, IsOverOnceContinuedWhileTheTitleWaits)
         return;
     }
     StalledTerminal stall(kPart);
-    const ShellJob shell(stall,
-                         R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")");
+    const ShellJob shell(stall, kProgramInAShellOfItsOwn);
     const int job = shell.program();
     ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
     kill(job, GetParam().signal);
@@ -108,14 +122,7 @@ TEST_P(StopSignal, IsOverOnceContinuedWhileTheTitleWaits)
     if (stateOf(job) == 'T') {
         kill(job, SIGCONT); // so that the case ends
     }
-    const std::string arrived = stall.drained();
-    const Outcome outcome = shell.ended();
-
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(shell.status(), "0\n");
-    const TerminalView view = whatATerminalMakesOf(arrived);
-    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
-    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+    expectEndedWithTheTitleClosed(shell, stall.drained());
 }
 
 // A stop whose second ran out leaves the title open and the program stopped;
@@ -127,8 +134,7 @@ TEST_P(StopSignal, WaitsAgainAtTheNextStopAfterOneThatGaveUp)
         return;
     }
     StalledTerminal stall(kPart);
-    const ShellJob shell(stall,
-                         R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")");
+    const ShellJob shell(stall, kProgramInAShellOfItsOwn);
     const int job = shell.program();
     ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
     kill(job, GetParam().signal);
@@ -141,14 +147,7 @@ TEST_P(StopSignal, WaitsAgainAtTheNextStopAfterOneThatGaveUp)
     stall.terminal().makeRoom();
     ASSERT_TRUE(stops(job)) << "the next stop did not stop it";
     kill(job, SIGCONT);
-    const std::string arrived = stall.drained();
-    const Outcome outcome = shell.ended();
-
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(shell.status(), "0\n");
-    const TerminalView view = whatATerminalMakesOf(arrived);
-    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
-    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+    expectEndedWithTheTitleClosed(shell, stall.drained());
 }
 
 INSTANTIATE_TEST_SUITE_P(StalledTerminal, StopSignal,
