@@ -67,6 +67,20 @@ testing::AssertionResult waitsForTheTerminal(int pid)
                                        << ", system call " << systemCallOf(pid);
 }
 
+testing::AssertionResult waitsForTheTerminal(int pid, StalledTerminal &stall)
+{
+    testing::AssertionResult waits = waitsForTheTerminal(pid);
+    if (!waits) {
+        // What the program wrote instead tells a wrong room from a wrong program.
+        const std::string arrived = stall.terminal().drain();
+        const std::size_t filler = stall.terminal().filler().size();
+        waits << "; the terminal, asked to take " << stall.part() << " bytes of the title, got "
+              << testing::PrintToString(arrived.substr(std::min(filler, arrived.size()))) << " after "
+              << filler << " bytes of filler";
+    }
+    return waits;
+}
+
 bool stops(int pid)
 {
     return waitFor([pid]() { return stateOf(pid) == 'T'; });

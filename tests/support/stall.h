@@ -43,6 +43,8 @@ class StalledTerminal {
 bool waitingForTheTerminal(int pid);
 // Until it does so, or for a minute.
 testing::AssertionResult waitsForTheTerminal(int pid);
+// The same, saying what reached the terminal where it does not wait.
+testing::AssertionResult waitsForTheTerminal(int pid, StalledTerminal &stall);
 // Until it has stopped, or for a minute.
 bool stops(int pid);
 

@@ -58,7 +58,7 @@ TEST_P(PartlyTakenTitle, IsClosedBeforeTheReportReachesTheTerminal)
     }
     StalledTerminal stall(part());
     const Child child = launch(stall.run(Output::Terminal));
-    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
 
@@ -81,7 +81,7 @@ TEST_P(PartlyTakenTitle, IsClosedAtExitAfterAReportToAFile)
     }
     StalledTerminal stall(part());
     const Child child = launch(stall.run(Output::File));
-    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
     EXPECT_EQ(splitLines(readFile(child.directory + "/stdout"), "\n").size(), 20U)
         << "the report waited for the terminal";
     const std::string arrived = stall.drained();
@@ -123,7 +123,7 @@ TEST_P(ReportAway, IsNotHeldUpByTheTitle)
     Invocation invocation = stall.run(GetParam().output);
     invocation.errorsToTheTerminal = GetParam().errorsToTheTerminal;
     const Child child = launch(invocation);
-    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
     // Each value line takes at least 2 bytes, and each labelled line 12.
     EXPECT_GE(bytesWrittenBy(child.pid), kPart + 10ULL * 2 + 10ULL * 12)
         << "the report waited for the terminal";
@@ -200,7 +200,7 @@ TEST(StalledTerminal, TriesTheCloseAgainAfterAShortWrite)
     }
     StalledTerminal stall(kPart);
     const Child child = launch(stall.run(Output::Terminal));
-    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
+    ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
     kill(child.pid, SIGSTOP);
     ASSERT_TRUE(stops(child.pid));
     const unsigned long long before = bytesWrittenBy(child.pid);
