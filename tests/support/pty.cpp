@@ -121,22 +121,48 @@ std::size_t RawTerminal::freeAChunk()
     }
 }
 
-void RawTerminal::leaveRoom(std::size_t bytes)
+std::size_t RawTerminal::measureAChunk()
 {
-    fillUp();
-    // A chunk measured, then another freed and filled but for `bytes`.
     std::size_t chunk = freeAChunk();
     while (put()) {
         ++chunk;
+    }
+    return chunk;
+}
+
+void RawTerminal::leaveRoom(std::size_t bytes)
+{
+    fillUp();
+    // The kernel moves a terminal's queue and frees its chunks in a worker of
+    // its own, which a busy machine may hold up between the two, so that one
+    // chunk seems to come back short, and the next long. A size is taken
+    // once two chunks in a row have it.
+    std::size_t chunk = measureAChunk();
+    for (std::size_t next = measureAChunk(); next != chunk; next = measureAChunk()) {
+        if (taken_.size() > 64 * chunk) {
+            throw std::runtime_error("the terminal's chunks are not all of one size: " +
+                                     std::to_string(chunk) + " bytes, then " + std::to_string(next));
+        }
+        chunk = next;
     }
     if (bytes >= chunk) {
         throw std::invalid_argument("no room of " + std::to_string(bytes) + " bytes: chunks of " +
                                     std::to_string(chunk));
     }
-    freeAChunk();
-    for (std::size_t written = 1; written + bytes < chunk; ++written) {
-        if (!put()) {
-            throw std::runtime_error("the terminal's chunks are not all of one size");
+    // Another freed and filled but for `bytes`; where it comes back short
+    // all the same, it is full, and the next is taken instead.
+    for (;;) {
+        freeAChunk();
+        std::size_t written = 1;
+        while (written + bytes < chunk && put()) {
+            ++written;
+        }
+        if (written + bytes == chunk) {
+            return;
+        }
+        if (taken_.size() > 128 * chunk) {
+            throw std::runtime_error("the terminal's chunks are not all of one size: one took " +
+                                     std::to_string(written) + " bytes of " + std::to_string(chunk));
         }
     }
 }

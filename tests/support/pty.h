@@ -50,6 +50,8 @@ class RawTerminal {
     bool put();
     void fillUp();
     std::size_t freeAChunk();
+    // Frees a chunk and fills it: its size.
+    std::size_t measureAChunk();
 
     int master_ = -1;
     int slave_ = -1; // the test's own, open until drain()
