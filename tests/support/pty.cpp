@@ -67,17 +67,39 @@ int RawTerminal::unread() const
 
 // Until the kernel has moved what it queued on to the reading side, which
 // takes it a moment after each write or read; then nothing moves until the
-// test reads again, and the room that a write finds stays as it is.
-void RawTerminal::settle() const
+// test reads again, and the room that a write finds stays as it is. The
+// kernel can miss the wakeup of a read that came while it was moving bytes,
+// and then waits for the next read: one more byte read gives it that.
+void RawTerminal::settle()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (unread() < kHeldUnread) {
-        if (std::chrono::steady_clock::now() > deadline) {
+    auto quietSince = std::chrono::steady_clock::now();
+    for (int held = unread(); held < kHeldUnread;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now > deadline) {
             throw std::runtime_error("the terminal's reading side did not fill in 10 s: this kernel's "
                                      "pseudo-terminals do not queue as this test knows them to");
         }
+        if (now - quietSince > std::chrono::milliseconds(100)) {
+            readAByte();
+            quietSince = now;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(20));
+        const int before = held;
+        held = unread();
+        if (held != before) {
+            quietSince = std::chrono::steady_clock::now();
+        }
     }
+}
+
+void RawTerminal::readAByte()
+{
+    char byte = 0;
+    if (read(master_, &byte, 1) != 1) {
+        fail("read");
+    }
+    taken_ += byte;
 }
 
 bool RawTerminal::put()
@@ -105,40 +127,42 @@ void RawTerminal::fillUp()
 }
 
 // Reads a byte at a time until a chunk comes free, and takes one byte of its
-// room; returns that chunk's size, 1 counted.
-std::size_t RawTerminal::freeAChunk()
+// room; returns that chunk's size, 1 counted. The kernel frees a chunk once
+// it has moved the chunk's last byte, and counts it free a moment before it
+// can hand it out again: a write in that moment takes a new chunk, and the
+// freed one stays spare, room that nobody measured. So where the last byte
+// moved may end a chunk of `chunk` bytes, the next is moved first, which the
+// kernel does only after it has freed that chunk.
+std::size_t RawTerminal::freeAChunk(std::size_t chunk)
 {
     for (;;) {
-        char byte = 0;
-        if (read(master_, &byte, 1) != 1) {
-            fail("read");
-        }
-        taken_ += byte;
+        readAByte();
         settle();
+        if (chunk != 0 && moved() % chunk == 0) {
+            continue;
+        }
         if (put()) {
             return 1;
         }
     }
 }
 
-std::size_t RawTerminal::measureAChunk()
+std::size_t RawTerminal::measureAChunk(std::size_t chunk)
 {
-    std::size_t chunk = freeAChunk();
+    std::size_t room = freeAChunk(chunk);
     while (put()) {
-        ++chunk;
+        ++room;
     }
-    return chunk;
+    return room;
 }
 
 void RawTerminal::leaveRoom(std::size_t bytes)
 {
     fillUp();
-    // The kernel moves a terminal's queue and frees its chunks in a worker of
-    // its own, which a busy machine may hold up between the two, so that one
-    // chunk seems to come back short, and the next long. A size is taken
-    // once two chunks in a row have it.
-    std::size_t chunk = measureAChunk();
-    for (std::size_t next = measureAChunk(); next != chunk; next = measureAChunk()) {
+    // The first chunk is measured without knowing where chunks end, and may
+    // come with a spare; a size is taken once two chunks in a row have it.
+    std::size_t chunk = measureAChunk(0);
+    for (std::size_t next = measureAChunk(chunk); next != chunk; next = measureAChunk(chunk)) {
         if (taken_.size() > 64 * chunk) {
             throw std::runtime_error("the terminal's chunks are not all of one size: " +
                                      std::to_string(chunk) + " bytes, then " + std::to_string(next));
@@ -149,22 +173,21 @@ void RawTerminal::leaveRoom(std::size_t bytes)
         throw std::invalid_argument("no room of " + std::to_string(bytes) + " bytes: chunks of " +
                                     std::to_string(chunk));
     }
-    // Another freed and filled but for `bytes`; where it comes back short
-    // all the same, it is full, and the next is taken instead.
-    for (;;) {
-        freeAChunk();
-        std::size_t written = 1;
-        while (written + bytes < chunk && put()) {
-            ++written;
-        }
-        if (written + bytes == chunk) {
-            return;
-        }
-        if (taken_.size() > 128 * chunk) {
-            throw std::runtime_error("the terminal's chunks are not all of one size: one took " +
-                                     std::to_string(written) + " bytes of " + std::to_string(chunk));
-        }
+    // Another freed and filled but for `bytes`.
+    freeAChunk(chunk);
+    std::size_t written = 1;
+    while (written + bytes < chunk && put()) {
+        ++written;
     }
+    if (written + bytes != chunk) {
+        throw std::runtime_error("the terminal's chunks are not all of one size: one took " +
+                                 std::to_string(written) + " bytes of " + std::to_string(chunk));
+    }
+}
+
+std::size_t RawTerminal::moved() const
+{
+    return taken_.size() + static_cast<std::size_t>(unread());
 }
 
 void RawTerminal::makeRoom()

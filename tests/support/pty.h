@@ -46,12 +46,16 @@ class RawTerminal {
 
   private:
     [[nodiscard]] int unread() const;
-    void settle() const;
+    // All the bytes that the kernel has moved on to the reading side.
+    [[nodiscard]] std::size_t moved() const;
+    void settle();
+    void readAByte();
     bool put();
     void fillUp();
-    std::size_t freeAChunk();
+    // Where chunks of `chunk` bytes end, or nowhere known for 0.
+    std::size_t freeAChunk(std::size_t chunk);
     // Frees a chunk and fills it: its size.
-    std::size_t measureAChunk();
+    std::size_t measureAChunk(std::size_t chunk);
 
     int master_ = -1;
     int slave_ = -1; // the test's own, open until drain()
