@@ -6,6 +6,7 @@
 #include "support/readme.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -92,10 +93,29 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
                        directory + "/waiting.exe"};
     console.environment = {"DISPLAY=" + display.name()};
     const Child running = launch(console);
+    const auto launched = std::chrono::steady_clock::now();
+    // conhost.exe has other windows than the console (its input method's,
+    // "Default IME"), in no set order, so the console is the one of them
+    // that has the title. What the display showed, and when, each time it
+    // changed, tells a slow Wine from a wrong name.
     VirtualDisplay::Window window;
-    const bool titled = waitFor([&display, &window]() {
-        window = display.windowOf("conhost.exe");
-        return window.name == settings.title;
+    std::string shown;
+    std::string timeline;
+    const bool titled = waitFor([&]() {
+        std::string now;
+        for (const VirtualDisplay::Window &each : display.windows()) {
+            now += " (" + each.className + ") \"" + each.name + "\"";
+            if (each.className == "conhost.exe" && each.name == settings.title) {
+                window = each;
+            }
+        }
+        if (now != shown || timeline.empty()) {
+            const std::chrono::duration<double> after = std::chrono::steady_clock::now() - launched;
+            timeline +=
+                "\n  at " + std::to_string(after.count()) + " s:" + (now.empty() ? " no window" : now);
+            shown = now;
+        }
+        return !window.id.empty();
     });
     // A copy that did not wait would be gone well within this.
     const bool waited = titled && !endsWithin(running, std::chrono::seconds(2));
@@ -105,7 +125,8 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
     stop.command = {settings.wineConsoleRun, settings.wineserver, "-k"}; // every process of that prefix
     static_cast<void>(execute(stop));
 
-    EXPECT_TRUE(titled) << "the console window is named \"" << window.name << "\"";
+    EXPECT_TRUE(titled) << "no console window is named \"" << settings.title << "\"; the display showed"
+                        << timeline << "\nWine said: " << readFile(running.directory + "/stderr");
     EXPECT_TRUE(waited) << "the program ended without Enter";
     EXPECT_TRUE(pressed) << "xdotool could not press Enter in the window";
     EXPECT_FALSE(ended.killed) << "Enter did not end the program within 10 s";

@@ -46,21 +46,22 @@ std::string VirtualDisplay::log() const
     return readFile(server_.directory + "/stderr");
 }
 
-VirtualDisplay::Window VirtualDisplay::windowOf(const std::string &className) const
+std::vector<VirtualDisplay::Window> VirtualDisplay::windows() const
 {
     Invocation list;
     list.command = {settings.xwininfo.path, "-display", name_, "-root", "-children"};
     const Outcome listed = execute(list);
     // 0x600001 "static-array.example": ("conhost.exe" "conhost.exe")  657x400+4+23  +4+23
     static const std::regex window(R"re(^\s*(0x[0-9a-f]+) "(.*)": \("[^"]*" "([^"]*)"\))re");
+    std::vector<Window> found;
     std::istringstream lines(listed.out);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (std::regex_search(line, match, window) && match[3] == className) {
-            return {match[1], match[2]};
+        if (std::regex_search(line, match, window)) {
+            found.push_back({match[1], match[2], match[3]});
         }
     }
-    return {};
+    return found;
 }
 
 bool VirtualDisplay::press(const Window &window, const std::string &key) const

@@ -5,6 +5,7 @@
 #include "support/process.h"
 
 #include <string>
+#include <vector>
 
 class VirtualDisplay {
   public:
@@ -17,13 +18,13 @@ class VirtualDisplay {
     [[nodiscard]] const std::string &name() const { return name_; }
     [[nodiscard]] std::string log() const;
 
-    // The first top-level window of that X class: its id and its name, both
-    // "" where there is none.
     struct Window {
         std::string id;
         std::string name;
+        std::string className;
     };
-    [[nodiscard]] Window windowOf(const std::string &className) const;
+    // The top-level windows, in X's order.
+    [[nodiscard]] std::vector<Window> windows() const;
 
     // Presses a key, named as X names it ("Return"), in that window, as a
     // user who has clicked into it would.
