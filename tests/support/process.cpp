@@ -340,6 +340,11 @@ unsigned long long bytesWrittenBy(int pid)
     return std::stoull(procField(pid, "io", "wchar"));
 }
 
+unsigned long long writeCallsBy(int pid)
+{
+    return std::stoull(procField(pid, "io", "syscw"));
+}
+
 char stateOf(int pid)
 {
     // pid (name) S ...: the name may hold spaces and parentheses, the state follows the last.

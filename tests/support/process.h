@@ -72,11 +72,13 @@ bool endsWithin(const Child &child, std::chrono::milliseconds limit);
 // as /proc/PID/syscall gives it (its number and arguments, or "running");
 // one of the sets of signals in /proc/PID/status ("SigBlk", "SigIgn",
 // "SigCgt"), as a mask with bit N - 1 for signal N; the bytes that it has
-// written (wchar of /proc/PID/io); its state ('T' when stopped, 'Z' once
-// it has ended); and its children.
+// written, and its calls to write, whether they wrote or not (wchar and
+// syscw of /proc/PID/io); its state ('T' when stopped, 'Z' once it has
+// ended); and its children.
 std::string systemCallOf(int pid);
 unsigned long long signalsOf(int pid, const std::string &set);
 unsigned long long bytesWrittenBy(int pid);
+unsigned long long writeCallsBy(int pid);
 char stateOf(int pid);
 std::vector<int> childrenOf(int pid);
 // The signal that has stopped the child since the last call, or 0.

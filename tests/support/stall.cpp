@@ -86,6 +86,20 @@ bool stops(int pid)
     return waitFor([pid]() { return stateOf(pid) == 'T'; });
 }
 
+bool takesPartOfTheClose(int pid, StalledTerminal &stall, std::size_t room)
+{
+    // Stopped meanwhile, so that no try of the close finds the room half made.
+    kill(pid, SIGSTOP);
+    if (!stops(pid)) {
+        return false;
+    }
+    const unsigned long long before = bytesWrittenBy(pid);
+    stall.terminal().leaveRoom(room);
+    kill(pid, SIGCONT);
+    return waitFor(
+        [pid, before, room]() { return bytesWrittenBy(pid) == before + room && waitingForTheTerminal(pid); });
+}
+
 void signalWithRoom(int pid, StalledTerminal &stall, int signal)
 {
     kill(pid, SIGSTOP);

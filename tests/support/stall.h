@@ -56,6 +56,10 @@ bool handlerWaitsForTheTerminal(int pid, int signal);
 // there; false where it stopped or ended instead, or after a minute.
 bool goesOnWithoutItsHandler(int pid, int signal);
 
+// Gives a program that waits for the terminal room for only `room` bytes of
+// the close: true once it has written them and waits again.
+bool takesPartOfTheClose(int pid, StalledTerminal &stall, std::size_t room);
+
 // Sends `signal` to a program that waits for the terminal, with room made
 // for its handler: the program is stopped meanwhile, so that the handler,
 // not the program's own course, is the first to find the room.

@@ -208,6 +208,31 @@ TEST(StalledTerminal, ShowsNoTitleTextAfterATypedCtrlC)
         SIGINT, arrived.substr(std::min(arrived.size(), arrived.find_first_not_of('.'))), outcome);
 }
 
+// The same Ctrl-C after the close got only part of the way: the flush takes
+// that part too, and what the program writes next must be the close from
+// its start, ESC \ and the whole sequence, not the tail of its last try.
+TEST(StalledTerminal, ShowsNoTitleTextAfterACtrlCTypedWhenTheCloseWasShort)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    stall.terminal().signalOnKeys();
+    const Child child = launch(stall.run(Output::File));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
+    ASSERT_TRUE(takesPartOfTheClose(child.pid, stall, kPartOfTheClose))
+        << "the close did not take the room left";
+    stall.terminal().type("\003");
+    const std::string arrived = stall.terminal().drain();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_FALSE(stall.terminal().heldOpen()) << "the terminal was still held open after 20 s";
+    const std::string afterTheFlush =
+        arrived.substr(std::min(arrived.size(), arrived.find_first_not_of('.')));
+    EXPECT_EQ(afterTheFlush, closingSequence());
+    expectTheTitleClosedBeforeDeathBy(SIGINT, afterTheFlush, outcome);
+}
+
 // Once the title is closed the program's signals are as it found them: none
 // held back, none caught, none ignored that were not, so that Ctrl-C,
 // SIGTERM and the rest act as they would without a title. Its report goes

@@ -201,15 +201,8 @@ TEST(StalledTerminal, TriesTheCloseAgainAfterAShortWrite)
     StalledTerminal stall(kPart);
     const Child child = launch(stall.run(Output::Terminal));
     ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
-    kill(child.pid, SIGSTOP);
-    ASSERT_TRUE(stops(child.pid));
-    const unsigned long long before = bytesWrittenBy(child.pid);
-    constexpr std::size_t room = 3; // ESC \ ESC
-    stall.terminal().leaveRoom(room);
-    kill(child.pid, SIGCONT);
-    ASSERT_TRUE(waitFor([&child, before]() {
-        return bytesWrittenBy(child.pid) == before + room && waitingForTheTerminal(child.pid);
-    })) << "the close did not take the room left";
+    ASSERT_TRUE(takesPartOfTheClose(child.pid, stall, kPartOfTheClose))
+        << "the close did not take the room left";
     const std::string arrived = stall.drained();
     const Outcome outcome = collectedInTime(child);
 
@@ -219,6 +212,31 @@ TEST(StalledTerminal, TriesTheCloseAgainAfterAShortWrite)
     EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
     EXPECT_TRUE(isReport(programUnderTest, view.text, outcome.started, outcome.finished))
         << testing::PrintToString(arrived);
+}
+
+// A reader that flushes the terminal's queue, as a typed Ctrl-C or Ctrl-Z
+// does, wakes no writer that waits for room there; so the close is tried
+// again every tenth of a second or so, and a report goes on soon after such
+// a flush: about ten tries a second, neither one nor a busy loop.
+TEST(StalledTerminal, TriesTheCloseAboutTenTimesASecond)
+{
+    if (skippedFor()) {
+        return;
+    }
+    StalledTerminal stall(kPart);
+    const Child child = launch(stall.run(Output::File));
+    ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
+    const unsigned long long before = writeCallsBy(child.pid);
+    const auto from = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const unsigned long long tries = writeCallsBy(child.pid) - before;
+    const std::chrono::duration<double> over = std::chrono::steady_clock::now() - from;
+    static_cast<void>(stall.drained());
+    static_cast<void>(collectedInTime(child));
+
+    const double perSecond = static_cast<double>(tries) / over.count();
+    EXPECT_GE(perSecond, 5.0) << tries << " tries in " << over.count() << " s";
+    EXPECT_LE(perSecond, 15.0) << tries << " tries in " << over.count() << " s";
 }
 
 } // namespace
