@@ -2,6 +2,14 @@
 # them, then unpacked, run and rebuilt elsewhere by package_test. The
 # rebuild must give this tree's bytes, so the cases hold only in a tree
 # built as the package workflow builds: Release, default linkage, no sanitizer.
+# Who is warned that their archives are not everyone's bytes, in any tree.
+if(CMAKE_HOST_UNIX)
+    add_test(NAME packages.WarnsAPlainUserOnly COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/owner-warning -DUSERS=1000,0
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/owner-warning.cmake)
+    set_tests_properties(packages.WarnsAPlainUserOnly PROPERTIES LABELS packages)
+endif()
+
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR STATIC_ARRAY_SANITIZE OR NOT STATIC_ARRAY_LINKAGE STREQUAL "auto")
     message(STATUS "No package tests: this tree does not build the programs as the package workflow does "
                    "(a Release build with STATIC_ARRAY_LINKAGE=auto and no sanitizer)")
