@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -56,12 +57,37 @@ struct StopCase {
     friend void PrintTo(const StopCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class StopSignal : public testing::TestWithParam<StopCase> {};
-
 // The job of the StopSignal cases: the program and a shell of its own, which
 // does not stop, so that a case may stop the program alone.
 const char *const kProgramInAShellOfItsOwn =
     R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")";
+
+// Each case starts with that job waiting for a stalled terminal to take
+// the close, and the row's stop signal.
+class StopSignal : public testing::TestWithParam<StopCase> {
+  protected:
+    void SetUp() override
+    {
+        if (skippedFor()) {
+            return;
+        }
+        stall_.emplace(kPart);
+        shell_.emplace(*stall_, kProgramInAShellOfItsOwn);
+        job_ = shell_->program();
+        ASSERT_GT(job_, 0) << "the shell recorded no process id for the program";
+        ASSERT_TRUE(waitsForTheTerminal(job_)) << "the program did not wait to close the title";
+    }
+
+    [[nodiscard]] StalledTerminal &stall() { return *stall_; }
+    [[nodiscard]] const ShellJob &shell() const { return *shell_; }
+    [[nodiscard]] int job() const { return job_; }
+    [[nodiscard]] static int signal() { return GetParam().signal; }
+
+  private:
+    std::optional<StalledTerminal> stall_;
+    std::optional<ShellJob> shell_;
+    int job_ = -1;
+};
 
 // The job ended with status 0, and the terminal, with all that `arrived`,
 // was left with the title set and no sequence open.
@@ -80,24 +106,17 @@ void expectEndedWithTheTitleClosed(const ShellJob &shell, const std::string &arr
 // program goes on once continued.
 TEST_P(StopSignal, StopsTheProgramOnlyOnceTheTitleIsClosed)
 {
-    if (skippedFor()) {
-        return;
-    }
-    StalledTerminal stall(kPart);
-    const ShellJob shell(stall, kProgramInAShellOfItsOwn);
-    const int job = shell.program();
-    ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
-    kill(job, GetParam().signal);
-    ASSERT_TRUE(roomForItsHandlerOf(job, stall, GetParam().signal))
+    kill(job(), signal());
+    ASSERT_TRUE(roomForItsHandlerOf(job(), stall(), signal()))
         << "the signal stopped it at once, the title open";
-    ASSERT_TRUE(stops(job)) << "the signal did not stop it";
-    ASSERT_TRUE(stall.terminal().show(kStoppedNotice));
-    kill(job, SIGCONT);
-    const std::string arrived = stall.drained();
-    const Outcome outcome = shell.ended();
+    ASSERT_TRUE(stops(job())) << "the signal did not stop it";
+    ASSERT_TRUE(stall().terminal().show(kStoppedNotice));
+    kill(job(), SIGCONT);
+    const std::string arrived = stall().drained();
+    const Outcome outcome = shell().ended();
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(shell.status(), "0\n");
+    EXPECT_EQ(shell().status(), "0\n");
     EXPECT_TRUE(showsAfterTheTitle(kStoppedNotice, arrived));
 }
 
@@ -107,22 +126,15 @@ TEST_P(StopSignal, StopsTheProgramOnlyOnceTheTitleIsClosed)
 // not wait for ever.
 TEST_P(StopSignal, IsOverOnceContinuedWhileTheTitleWaits)
 {
-    if (skippedFor()) {
-        return;
-    }
-    StalledTerminal stall(kPart);
-    const ShellJob shell(stall, kProgramInAShellOfItsOwn);
-    const int job = shell.program();
-    ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
-    kill(job, GetParam().signal);
-    ASSERT_TRUE(handlerWaitsForTheTerminal(job, GetParam().signal))
+    kill(job(), signal());
+    ASSERT_TRUE(handlerWaitsForTheTerminal(job(), signal()))
         << "the signal stopped it at once, the title open";
-    kill(job, SIGCONT);
-    EXPECT_TRUE(goesOnWithoutItsHandler(job, GetParam().signal)) << "continued, it stopped all the same";
-    if (stateOf(job) == 'T') {
-        kill(job, SIGCONT); // so that the case ends
+    kill(job(), SIGCONT);
+    EXPECT_TRUE(goesOnWithoutItsHandler(job(), signal())) << "continued, it stopped all the same";
+    if (stateOf(job()) == 'T') {
+        kill(job(), SIGCONT); // so that the case ends
     }
-    expectEndedWithTheTitleClosed(shell, stall.drained());
+    expectEndedWithTheTitleClosed(shell(), stall().drained());
 }
 
 // A stop whose second ran out leaves the title open and the program stopped;
@@ -130,24 +142,16 @@ TEST_P(StopSignal, IsOverOnceContinuedWhileTheTitleWaits)
 // it again, before the program stops once more with the title closed.
 TEST_P(StopSignal, WaitsAgainAtTheNextStopAfterOneThatGaveUp)
 {
-    if (skippedFor()) {
-        return;
-    }
-    StalledTerminal stall(kPart);
-    const ShellJob shell(stall, kProgramInAShellOfItsOwn);
-    const int job = shell.program();
-    ASSERT_TRUE(waitsForTheTerminal(job)) << "the program did not wait to close the title";
-    kill(job, GetParam().signal);
-    ASSERT_TRUE(stops(job)) << "the signal did not stop it once its second ran out";
-    kill(job, SIGCONT);
-    ASSERT_TRUE(goesOnWithoutItsHandler(job, GetParam().signal)) << "continued, it did not go on";
-    kill(job, GetParam().signal);
-    EXPECT_TRUE(handlerWaitsForTheTerminal(job, GetParam().signal))
-        << "the next stop came at once, the title open";
-    stall.terminal().makeRoom();
-    ASSERT_TRUE(stops(job)) << "the next stop did not stop it";
-    kill(job, SIGCONT);
-    expectEndedWithTheTitleClosed(shell, stall.drained());
+    kill(job(), signal());
+    ASSERT_TRUE(stops(job())) << "the signal did not stop it once its second ran out";
+    kill(job(), SIGCONT);
+    ASSERT_TRUE(goesOnWithoutItsHandler(job(), signal())) << "continued, it did not go on";
+    kill(job(), signal());
+    EXPECT_TRUE(handlerWaitsForTheTerminal(job(), signal())) << "the next stop came at once, the title open";
+    stall().terminal().makeRoom();
+    ASSERT_TRUE(stops(job())) << "the next stop did not stop it";
+    kill(job(), SIGCONT);
+    expectEndedWithTheTitleClosed(shell(), stall().drained());
 }
 
 INSTANTIATE_TEST_SUITE_P(StalledTerminal, StopSignal,
