@@ -37,14 +37,7 @@ TEST(MinGWLine, GivesTheProgramA64BitClockWithThePagesDefine)
     if (skippedFor({&settings.windowsCxx, &settings.windowsObjdump})) {
         return;
     }
-    std::string define;
-    static const std::regex named("`(-D[A-Za-z0-9_]+)` gives it the 64-bit clock");
-    for (const Piece &piece : readme()) {
-        std::smatch match;
-        if (piece.kind == Piece::Paragraph && std::regex_search(piece.text, match, named)) {
-            define = match[1].str();
-        }
-    }
+    const std::string define = namedInAParagraph(std::regex("`(-D[A-Za-z0-9_]+)` gives it the 64-bit clock"));
     ASSERT_FALSE(define.empty()) << "no paragraph names the define that gives the 64-bit clock";
     const std::string directory = scratchDirectory();
     std::filesystem::copy_file(settings.source + "/main.cpp", directory + "/main.cpp");

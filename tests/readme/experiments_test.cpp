@@ -137,15 +137,7 @@ TEST_P(CleaningUp, RemovesWhatTheInstallMadeAndKeepsTheRest)
     }
     const std::set<std::string> before = entriesUnder(home);
     // The Linux page's install line, run where `build` is this tree.
-    std::string installLine;
-    static const std::regex installing("`(cmake --install build --prefix [^`]+)`");
-    for (const Piece &piece : readme()) {
-        std::smatch match;
-        if (piece.kind == Piece::Paragraph && std::regex_search(piece.text, match, installing)) {
-            installLine = match[1].str();
-            break;
-        }
-    }
+    const std::string installLine = namedInAParagraph(std::regex("`(cmake --install build --prefix [^`]+)`"));
     ASSERT_FALSE(installLine.empty()) << "no paragraph gives the install line";
     const fs::path where = fs::path(scratchDirectory());
     fs::create_directory_symlink(settings.build, where / "build");
@@ -207,15 +199,7 @@ TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
         }
     }
     commands += "g++ -std=c++17 waiting.cpp -o waiting\n";
-    const std::vector<Piece> pieces = readme();
-    std::string cleaning;
-    for (const Piece &piece : pieces) {
-        const std::size_t at = piece.text.find("`rm -f dangling ");
-        if (piece.kind == Piece::Paragraph && at != std::string::npos) {
-            cleaning = piece.text.substr(at + 1, piece.text.find('`', at + 1) - at - 1);
-            break;
-        }
-    }
+    const std::string cleaning = namedInAParagraph(std::regex("`(rm -f dangling [^`]+)`"));
     ASSERT_FALSE(cleaning.empty()) << "no paragraph gives the experiments' rm -f line";
     Invocation run;
     run.command = {"bash", "-c", commands + cleaning};

@@ -121,6 +121,17 @@ std::vector<Piece> readme()
     return pieces;
 }
 
+std::string namedInAParagraph(const std::regex &pattern)
+{
+    for (const Piece &piece : readme()) {
+        std::smatch match;
+        if (piece.kind == Piece::Paragraph && std::regex_search(piece.text, match, pattern)) {
+            return match[1].str();
+        }
+    }
+    return "";
+}
+
 std::vector<Piece> codeUnder(const std::string &heading)
 {
     const std::vector<Piece> pieces = readme();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ std::string learnersPages();
 
 // Their pieces, one page after another.
 std::vector<Piece> readme();
+
+// What the first group of `pattern` matches in the first paragraph where
+// it matches, or "": a line or a word that the text names.
+std::string namedInAParagraph(const std::regex &pattern);
 
 // The code blocks under the first heading that starts with `heading`, up to
 // the next heading of the same or a higher level.
