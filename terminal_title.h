@@ -227,27 +227,27 @@ extern "C" inline void noteContinued(int /*signal*/)
     pending.continuations = pending.continuations + 1;
 }
 
-// Only signals whose action was the default are caught: one that the user
-// ignored, or that the program handles, is left as it was.
+// Catches `signal` only where its action was the default, and says whether
+// it did: one that the user ignored, or that the program handles, is left
+// as it was.
+inline bool catchWhereDefault(int signal, const struct sigaction &action)
+{
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    return previous.sa_handler == SIG_DFL && sigaction(signal, &action, nullptr) == 0;
+}
+
 inline void catchSignals(OpenTitle &pending)
 {
     struct sigaction action {};
     action.sa_handler = closeTitleThenAct;
     action.sa_mask = heldSignals();
     for (std::size_t i = 0; i < kCaughtCount; ++i) {
-        struct sigaction previous {};
-        sigaction(kCaught[i], nullptr, &previous);
-        if (previous.sa_handler == SIG_DFL) {
-            pending.caught[i] = sigaction(kCaught[i], &action, nullptr) == 0;
-        }
+        pending.caught[i] = catchWhereDefault(kCaught[i], action);
     }
-    struct sigaction previous {};
-    sigaction(SIGCONT, nullptr, &previous);
-    if (previous.sa_handler == SIG_DFL) {
-        struct sigaction counting {};
-        counting.sa_handler = noteContinued;
-        pending.continueCaught = sigaction(SIGCONT, &counting, nullptr) == 0;
-    }
+    struct sigaction counting {};
+    counting.sa_handler = noteContinued;
+    pending.continueCaught = catchWhereDefault(SIGCONT, counting);
 }
 
 // Standard error's bytes, passed on once the title is closed.
