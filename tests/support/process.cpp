@@ -335,6 +335,11 @@ unsigned long long signalsOf(int pid, const std::string &set)
     return std::stoull(procField(pid, "status", set), nullptr, 16);
 }
 
+bool hasSignal(int pid, const std::string &set, int signal)
+{
+    return (signalsOf(pid, set) & 1ULL << (signal - 1)) != 0;
+}
+
 unsigned long long bytesWrittenBy(int pid)
 {
     return std::stoull(procField(pid, "io", "wchar"));

@@ -71,12 +71,14 @@ bool endsWithin(const Child &child, std::chrono::milliseconds limit);
 // What /proc says of a running process: the system call that it waits in,
 // as /proc/PID/syscall gives it (its number and arguments, or "running");
 // one of the sets of signals in /proc/PID/status ("SigBlk", "SigIgn",
-// "SigCgt"), as a mask with bit N - 1 for signal N; the bytes that it has
+// "SigCgt"), as a mask with bit N - 1 for signal N, and whether one signal
+// is in such a set; the bytes that it has
 // written, and its calls to write, whether they wrote or not (wchar and
 // syscw of /proc/PID/io); its state ('T' when stopped, 'Z' once it has
 // ended); and its children.
 std::string systemCallOf(int pid);
 unsigned long long signalsOf(int pid, const std::string &set);
+bool hasSignal(int pid, const std::string &set, int signal);
 unsigned long long bytesWrittenBy(int pid);
 unsigned long long writeCallsBy(int pid);
 char stateOf(int pid);

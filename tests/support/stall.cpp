@@ -115,9 +115,7 @@ namespace {
 // not. Read twice around the state, so that the wait is the handler's.
 bool waitingInTheHandlerOf(int pid, int signal) // NOLINT(bugprone-easily-swappable-parameters)
 {
-    const unsigned long long held = 1ULL << (signal - 1);
-    return (signalsOf(pid, "SigBlk") & held) != 0 && waitingForTheTerminal(pid) &&
-           (signalsOf(pid, "SigBlk") & held) != 0;
+    return hasSignal(pid, "SigBlk", signal) && waitingForTheTerminal(pid) && hasSignal(pid, "SigBlk", signal);
 }
 
 } // namespace
@@ -134,11 +132,10 @@ bool handlerWaitsForTheTerminal(int pid, int signal) // NOLINT(bugprone-easily-s
 
 bool goesOnWithoutItsHandler(int pid, int signal) // NOLINT(bugprone-easily-swappable-parameters)
 {
-    const unsigned long long held = 1ULL << (signal - 1);
     char state = '?';
-    const bool settled = waitFor([pid, held, &state]() {
+    const bool settled = waitFor([pid, signal, &state]() {
         state = stateOf(pid);
-        return state == 'T' || state == 'Z' || ((signalsOf(pid, "SigBlk") & held) == 0 && state == 'S');
+        return state == 'T' || state == 'Z' || (!hasSignal(pid, "SigBlk", signal) && state == 'S');
     });
     return settled && state != 'T';
 }
