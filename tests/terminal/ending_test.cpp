@@ -186,32 +186,20 @@ TEST(StalledTerminal, ClosesTheTitleWhenTheReportMeetsTheFileSizeLimit)
     EXPECT_EQ(readFile(child.directory + "/stdout").size(), 40U);
 }
 
+struct CtrlCCase {
+    const char *name;
+    std::size_t partOfTheClose; // taken before the Ctrl-C, or none
+    friend void PrintTo(const CtrlCCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class TypedCtrlC : public testing::TestWithParam<CtrlCCase> {};
+
 // Ctrl-C typed while the title waits for the exit: the terminal discards
-// what it had not read yet, the start of the title among it, and the
-// program dies of SIGINT. What it writes after that must not be the rest of
-// the title, which would show as text.
-TEST(StalledTerminal, ShowsNoTitleTextAfterATypedCtrlC)
-{
-    if (skippedFor()) {
-        return;
-    }
-    StalledTerminal stall(kPart);
-    stall.terminal().signalOnKeys();
-    const Child child = launch(stall.run(Output::File));
-    ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
-    stall.terminal().type("\003");
-    const std::string arrived = stall.terminal().drain();
-    const Outcome outcome = collectedInTime(child);
-
-    EXPECT_FALSE(stall.terminal().heldOpen()) << "the terminal was still held open after 20 s";
-    expectTheTitleClosedBeforeDeathBy(
-        SIGINT, arrived.substr(std::min(arrived.size(), arrived.find_first_not_of('.'))), outcome);
-}
-
-// The same Ctrl-C after the close got only part of the way: the flush takes
-// that part too, and what the program writes next must be the close from
-// its start, ESC \ and the whole sequence, not the tail of its last try.
-TEST(StalledTerminal, ShowsNoTitleTextAfterACtrlCTypedWhenTheCloseWasShort)
+// what it had not read yet, the start of the title among it and any part of
+// the close, and the program dies of SIGINT. What it writes after that must
+// be the close from its start, ESC \ and the whole sequence: the rest of the
+// title, or the tail of its last try, would show as text.
+TEST_P(TypedCtrlC, LeavesNoTitleText)
 {
     if (skippedFor()) {
         return;
@@ -220,8 +208,10 @@ TEST(StalledTerminal, ShowsNoTitleTextAfterACtrlCTypedWhenTheCloseWasShort)
     stall.terminal().signalOnKeys();
     const Child child = launch(stall.run(Output::File));
     ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
-    ASSERT_TRUE(takesPartOfTheClose(child.pid, stall, kPartOfTheClose))
-        << "the close did not take the room left";
+    if (GetParam().partOfTheClose != 0) {
+        ASSERT_TRUE(takesPartOfTheClose(child.pid, stall, GetParam().partOfTheClose))
+            << "the close did not take the room left";
+    }
     stall.terminal().type("\003");
     const std::string arrived = stall.terminal().drain();
     const Outcome outcome = collectedInTime(child);
@@ -232,6 +222,11 @@ TEST(StalledTerminal, ShowsNoTitleTextAfterACtrlCTypedWhenTheCloseWasShort)
     EXPECT_EQ(afterTheFlush, closingSequence());
     expectTheTitleClosedBeforeDeathBy(SIGINT, afterTheFlush, outcome);
 }
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, TypedCtrlC,
+                         testing::Values(CtrlCCase{"while_the_title_waits", 0},
+                                         CtrlCCase{"after_a_short_close", kPartOfTheClose}),
+                         CaseName());
 
 // Once the title is closed the program's signals are as it found them: none
 // held back, none caught, none ignored that were not, so that Ctrl-C,
