@@ -49,6 +49,18 @@ std::string asRunHere(const std::string &commands)
                                   " $2");
 }
 
+// A copy of the sources at `copy`, with the program built where the README
+// builds it, as a learner's clone is once its run line has run.
+void copyWithTheProgramBuilt(const fs::path &copy)
+{
+    copySources(settings.source, copy.string());
+    if (testing::Test::HasFatalFailure()) {
+        return;
+    }
+    fs::create_directories(copy / "build");
+    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
+}
+
 class Experiment : public testing::TestWithParam<ExperimentCase> {};
 
 // In a copy of the sources with the program built where the README builds it,
@@ -64,10 +76,8 @@ TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
     ASSERT_EQ(blocks.front().language, "sh") << "the experiment does not start with its commands";
 
     const fs::path copy = fs::path(scratchDirectory()) / "static-array";
-    copySources(settings.source, copy.string());
+    copyWithTheProgramBuilt(copy);
     ASSERT_FALSE(HasFatalFailure());
-    fs::create_directories(copy / "build");
-    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
 
     std::string commands;
     std::string printed; // by the commands
@@ -183,10 +193,8 @@ TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
         return;
     }
     const fs::path copy = fs::path(scratchDirectory()) / "static-array";
-    copySources(settings.source, copy.string());
+    copyWithTheProgramBuilt(copy);
     ASSERT_FALSE(HasFatalFailure());
-    fs::create_directories(copy / "build");
-    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
     const std::set<std::string> before = entriesUnder(copy);
 
     std::string commands;
