@@ -39,14 +39,17 @@ function(static_array_tool_check name tool)
 endfunction()
 
 # main.cpp alone, as a learner compiles it, with each compiler's strict warnings.
-set(strict -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+set(strict_warnings -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+set(strict -std=c++17 -O2 ${strict_warnings})
 static_array_tool_check(warnings.g++ GXX
     COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-g++.o)
 static_array_tool_check(warnings.clang++ CLANGXX
     COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-clang++.o)
 
 # main.cpp alone in an empty folder, and beside its header, with each
-# compiler's default standard (clang 14's is C++14), built and run.
+# compiler's default standard (clang 14's is C++14) and the same warnings,
+# built and run.
+list(JOIN strict_warnings "," warnings)
 foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
     string(REPLACE ":" ";" compiler_name "${compiler_name}")
     list(GET compiler_name 0 compiler)
@@ -54,7 +57,7 @@ foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
     if(${compiler}) # where it is missing, warnings.${name} says so
         add_test(NAME alone.${name} COMMAND ${CMAKE_COMMAND} -DCOMPILER=${${compiler}}
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-${name}
-            -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
+            -DWARNINGS=${warnings} -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
         set_tests_properties(alone.${name} PROPERTIES LABELS lint)
     endif()
 endforeach()

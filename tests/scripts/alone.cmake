@@ -1,8 +1,12 @@
 # main.cpp as a learner who has only it compiles it: copied alone into an
 # empty folder, and then with terminal_title.h beside it, each built with
-# the compiler's own default standard and strict warnings, run, and its
-# report checked.
-#   cmake -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DRAND_MAX=N -P alone.cmake
+# the compiler's own default standard and WARNINGS (a comma-separated
+# list), run, and its report checked.
+#   cmake -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DWARNINGS=-Wall,-Werror -DRAND_MAX=N -P alone.cmake
+string(REPLACE "," ";" warnings "${WARNINGS}")
+if(NOT warnings)
+    message(FATAL_ERROR "no WARNINGS to build main.cpp with")
+endif()
 file(REMOVE_RECURSE "${DIRECTORY}")
 foreach(copy IN ITEMS alone beside-its-header)
     set(folder "${DIRECTORY}/${copy}")
@@ -11,8 +15,7 @@ foreach(copy IN ITEMS alone beside-its-header)
     if(copy STREQUAL "beside-its-header")
         file(COPY "${SOURCE_DIR}/terminal_title.h" DESTINATION "${folder}")
     endif()
-    execute_process(COMMAND "${COMPILER}" -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror main.cpp
-            -o static-array
+    execute_process(COMMAND "${COMPILER}" ${warnings} main.cpp -o static-array
         WORKING_DIRECTORY "${folder}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "main.cpp ${copy} does not build with ${COMPILER} and its default standard:\n${out}")
