@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,9 @@ namespace {
 // of its own. A write's room is what those chunks have left, so it comes
 // back a whole chunk at a time, once the reader has taken one.
 constexpr int kHeldUnread = 4095;
+
+// Each byte of the filler, which shows as text, never as a sequence.
+constexpr char kFiller = '.';
 
 } // namespace
 
@@ -102,10 +106,15 @@ void RawTerminal::readAByte()
     taken_ += byte;
 }
 
+std::string RawTerminal::pastTheFiller(const std::string &arrived)
+{
+    return arrived.substr(std::min(arrived.size(), arrived.find_first_not_of(kFiller)));
+}
+
 bool RawTerminal::put()
 {
-    if (write(slave_, ".", 1) == 1) {
-        filler_ += '.';
+    if (write(slave_, &kFiller, 1) == 1) {
+        filler_ += kFiller;
         return true;
     }
     if (errno != EAGAIN) {

@@ -25,6 +25,9 @@ class RawTerminal {
     // The first thing drain() returns is what it wrote, filler().
     void leaveRoom(std::size_t bytes);
     [[nodiscard]] const std::string &filler() const { return filler_; }
+    // What follows the filler in `arrived`, where a typed key's flush has
+    // taken an unknown part of it.
+    [[nodiscard]] static std::string pastTheFiller(const std::string &arrived);
     // Reads what the terminal holds unread, as a reader that comes back to a
     // full terminal would, which leaves room for a few kilobytes.
     void makeRoom();

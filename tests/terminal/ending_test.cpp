@@ -217,8 +217,7 @@ TEST_P(TypedCtrlC, LeavesNoTitleText)
     const Outcome outcome = collectedInTime(child);
 
     EXPECT_FALSE(stall.terminal().heldOpen()) << "the terminal was still held open after 20 s";
-    const std::string afterTheFlush =
-        arrived.substr(std::min(arrived.size(), arrived.find_first_not_of('.')));
+    const std::string afterTheFlush = RawTerminal::pastTheFiller(arrived);
     EXPECT_EQ(afterTheFlush, closingSequence());
     expectTheTitleClosedBeforeDeathBy(SIGINT, afterTheFlush, outcome);
 }

@@ -177,7 +177,7 @@ TEST(StalledTerminal, ClosesTheTitleBeforeATypedCtrlZStopsIt)
     EXPECT_FALSE(stall.terminal().heldOpen()) << "the terminal was still held open after 20 s";
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(shell.status(), "0\n");
-    EXPECT_TRUE(showsAfterTheTitle("Stopped", arrived.substr(arrived.find_first_not_of('.'))));
+    EXPECT_TRUE(showsAfterTheTitle("Stopped", RawTerminal::pastTheFiller(arrived)));
 }
 
 // A job stopped while the terminal never took the close, then moved to the
