@@ -70,7 +70,7 @@ set(windows_args --windows --program=${windows_program} --windows-objdump=${MING
 set(console_args --windows-cxx=${MINGW_CXX} --wine-console-run=${wine_console_run} --wineserver=${WINESERVER}
     --xvfb=${XVFB} --xwininfo=${XWININFO} --xdotool=${XDOTOOL})
 # Under a file-size limit, Wine would write its prefix's own files under it too.
-static_array_tests(windows report EXCLUDE "Syscalls.*" "*/over_the_file_size_limit" ARGS ${windows_args}
+static_array_tests(windows report EXCLUDE "Syscalls.*" "*/over_the_file_size_limit*" ARGS ${windows_args}
     PROPERTIES FIXTURES_REQUIRED wine)
 static_array_tests(windows windows ARGS ${windows_args} ${console_args} PROPERTIES FIXTURES_REQUIRED wine)
 # The console window's case starts a server of its own, on a prefix of its

@@ -75,6 +75,7 @@ struct FailureCase {
     const char *name;
     Output output;
     int error;
+    const char *shell = "sh"; // that sets a size limit
 };
 
 class WriteFailure : public testing::TestWithParam<FailureCase> {};
@@ -87,6 +88,7 @@ TEST_P(WriteFailure, IsReportedInOneLineOnStandardErrorWithStatusOne)
     Invocation run;
     run.command = programUnderTest.command();
     run.output = GetParam().output;
+    run.shell = GetParam().shell;
     const Outcome outcome = execute(run);
 
     EXPECT_EQ(outcome.status, 1);
@@ -98,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
                          testing::Values(FailureCase{"closed", Output::Closed, EBADF},
                                          FailureCase{"on_a_full_device", Output::DeviceFull, ENOSPC},
                                          FailureCase{"over_the_file_size_limit", Output::FileOverItsSizeLimit,
-                                                     EFBIG}),
+                                                     EFBIG},
+                                         // bash counts the limit in blocks of 1024 bytes, as a Mac's sh does.
+                                         FailureCase{"over_the_file_size_limit_set_by_bash",
+                                                     Output::FileOverItsSizeLimit, EFBIG, "bash"}),
                          CaseName());
 
 TEST(Syscalls, EachLineReachesTheSystemInOneWrite)

@@ -139,8 +139,9 @@ Child launch(const Invocation &invocation)
     }
     switch (invocation.output) {
     case Output::FileOverItsSizeLimit:
-        // One block of the limit's 512-byte blocks, so that the next write is over it.
-        std::ofstream(outPath, std::ios::binary) << std::string(512, '.');
+        // The limit is one block: 512 bytes in POSIX's sh, 1024 in bash outside
+        // POSIX mode (a Mac's /bin/sh), so a file of 1024 is at it either way.
+        std::ofstream(outPath, std::ios::binary) << std::string(1024, '.');
         check(posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_APPEND, 0),
               "stdout");
         break;
@@ -176,9 +177,6 @@ Child launch(const Invocation &invocation)
                                                0644),
               "stderr");
     }
-    if (!invocation.directory.empty()) {
-        check(posix_spawn_file_actions_addchdir_np(&actions, invocation.directory.c_str()), "chdir");
-    }
 
     posix_spawnattr_t attributes;
     check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
@@ -186,9 +184,19 @@ Child launch(const Invocation &invocation)
 
     // posix_spawn takes char *const[], and writes through none of it.
     const auto asArgument = [](const std::string &word) { return const_cast<char *>(word.c_str()); };
-    std::vector<std::string> command = invocation.command;
+    // The child's own shell changes its directory and sets its limit, then
+    // becomes the command: posix_spawn's chdir is _np, and deprecated from
+    // macOS 26 for a name that older systems lack.
+    std::string setup;
+    if (!invocation.directory.empty()) {
+        setup += "cd " + shellQuote(invocation.directory) + " && ";
+    }
     if (invocation.output == Output::FileOverItsSizeLimit) {
-        command.insert(command.begin(), {"sh", "-c", "ulimit -f 1 && trap '' XFSZ && exec \"$@\"", "sh"});
+        setup += "ulimit -f 1 && trap '' XFSZ && ";
+    }
+    std::vector<std::string> command = invocation.command;
+    if (!setup.empty()) {
+        command.insert(command.begin(), {invocation.shell, "-c", setup + "exec \"$@\"", "sh"});
     }
     std::vector<char *> argv;
     std::transform(command.begin(), command.end(), std::back_inserter(argv), asArgument);

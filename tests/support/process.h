@@ -20,6 +20,7 @@ struct Invocation {
     Output output = Output::File;
     std::vector<std::string> environment; // NAME=VALUE entries added to ours
     std::string directory;                // where it starts; empty for ours
+    std::string shell = "sh";             // what changes to it, and sets the size limit
     // A terminal device that the child takes as its controlling terminal,
     // with its process group in the foreground, and reads as its empty
     // input, so that it holds the terminal open until it ends;
