@@ -1,19 +1,19 @@
 // A function may return a pointer to an array it owns, provided the array is
 // static: it then lives for the whole run instead of dying with the call.
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
-#include <iostream>
-#include <system_error>
-
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h> // SetConsoleTitleA
 #elif __has_include("terminal_title.h")
 #include "terminal_title.h" // SetConsoleTitleA's stand-in: the title goes to the terminal
 #else
-static void SetConsoleTitleA(const char * /*title*/) {} // main.cpp alone: no title
+void SetConsoleTitleA(const char * /*title*/) {} // main.cpp alone: no title
 #endif
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <system_error>
 
 int *getRandom()
 {

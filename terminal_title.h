@@ -38,6 +38,12 @@
 // the report file among them.
 #pragma once
 
+// The stand-in needs C++14. A missing include stops the compiler at once, so
+// that below C++14 this line is all it says, not a screen of errors after it.
+#if __cplusplus < 201402L
+#include "terminal_title.h needs C++14 or newer: compile with -std=c++17"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>

@@ -57,7 +57,8 @@ foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
     if(${compiler}) # where it is missing, warnings.${name} says so
         add_test(NAME alone.${name} COMMAND ${CMAKE_COMMAND} -DCOMPILER=${${compiler}}
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-${name}
-            -DWARNINGS=${warnings} -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
+            -DWARNINGS=${warnings} -DOLD_STANDARDS=gnu++98,c++11 -DRAND_MAX=${rand_max}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
         set_tests_properties(alone.${name} PROPERTIES LABELS lint)
     endif()
 endforeach()

@@ -1,13 +1,36 @@
 # main.cpp as a learner who has only it compiles it: copied alone into an
 # empty folder, and then with terminal_title.h beside it, each built with
 # the compiler's own default standard and WARNINGS (a comma-separated
-# list), run, and its report checked.
-#   cmake -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DWARNINGS=-Wall,-Werror -DRAND_MAX=N -P alone.cmake
+# list), run, and its report checked. Then with each of OLD_STANDARDS
+# (older than the header's C++14; a Mac's clang takes C++98 by default):
+# alone, main.cpp builds from C++11 on; beside its header, it builds, or
+# the compiler stops with the one error that names the fix.
+#   cmake -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DWARNINGS=-Wall,-Werror -DRAND_MAX=N
+#         [-DOLD_STANDARDS=gnu++98,c++11] -P alone.cmake
 string(REPLACE "," ";" warnings "${WARNINGS}")
+string(REPLACE "," ";" old_standards "${OLD_STANDARDS}")
 if(NOT warnings)
     message(FATAL_ERROR "no WARNINGS to build main.cpp with")
 endif()
 file(REMOVE_RECURSE "${DIRECTORY}")
+
+# Builds main.cpp in `folder` with the flags after it; `result` and `out` as execute_process gives them.
+function(build_lesson folder)
+    execute_process(COMMAND "${COMPILER}" ${ARGN} main.cpp -o static-array
+        WORKING_DIRECTORY "${folder}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    set(result "${result}" PARENT_SCOPE)
+    set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+function(check_report folder what)
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=${folder}/static-array" "-DRAND_MAX=${RAND_MAX}"
+            -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check-report.cmake"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "main.cpp ${what}, built with ${COMPILER}, reports wrongly:\n${out}")
+    endif()
+endfunction()
+
 foreach(copy IN ITEMS alone beside-its-header)
     set(folder "${DIRECTORY}/${copy}")
     file(MAKE_DIRECTORY "${folder}")
@@ -15,16 +38,39 @@ foreach(copy IN ITEMS alone beside-its-header)
     if(copy STREQUAL "beside-its-header")
         file(COPY "${SOURCE_DIR}/terminal_title.h" DESTINATION "${folder}")
     endif()
-    execute_process(COMMAND "${COMPILER}" ${warnings} main.cpp -o static-array
-        WORKING_DIRECTORY "${folder}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    build_lesson("${folder}" ${warnings})
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "main.cpp ${copy} does not build with ${COMPILER} and its default standard:\n${out}")
     endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=${folder}/static-array" "-DRAND_MAX=${RAND_MAX}"
-            -P "${CMAKE_CURRENT_LIST_DIR}/check-report.cmake"
-        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "main.cpp ${copy}, built with ${COMPILER}, reports wrongly:\n${out}")
-    endif()
+    check_report("${folder}" "${copy}")
     message(STATUS "main.cpp ${copy}: built with ${COMPILER}'s default standard, its report checked")
+
+    foreach(standard IN LISTS old_standards)
+        file(REMOVE "${folder}/static-array")
+        if(copy STREQUAL "alone")
+            if(standard MATCHES "98$")
+                continue() # main.cpp needs C++11; libc++ may take it, libstdc++ does not
+            endif()
+            build_lesson("${folder}" -std=${standard} ${warnings})
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "main.cpp alone does not build with ${COMPILER} -std=${standard}:\n${out}")
+            endif()
+            check_report("${folder}" "alone, -std=${standard}")
+            message(STATUS "main.cpp alone: built with -std=${standard}, its report checked")
+            continue()
+        endif()
+        build_lesson("${folder}" -std=${standard})
+        if(result EQUAL 0)
+            check_report("${folder}" "beside its header, -std=${standard}")
+            message(STATUS "main.cpp beside its header: built with -std=${standard}, its report checked")
+            continue()
+        endif()
+        string(REGEX MATCHALL "error:[^\n]*" errors "${out}")
+        list(LENGTH errors count)
+        if(NOT count EQUAL 1 OR NOT errors MATCHES "-std=c\\+\\+17")
+            message(FATAL_ERROR "main.cpp beside its header, with ${COMPILER} -std=${standard}, stops with "
+                                "${count} errors, not the one that names -std=c++17:\n${out}")
+        endif()
+        message(STATUS "main.cpp beside its header, -std=${standard}: one error, naming the fix: ${errors}")
+    endforeach()
 endforeach()
