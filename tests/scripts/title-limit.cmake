@@ -2,7 +2,13 @@
 # terminal_title.h with COMPILER: one of at most 1024 characters compiles,
 # a longer one is refused with the stand-in's message, never built into a
 # title that no terminal takes in one write.
-#   cmake -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DLENGTHS=1024,1025,70000 -P title-limit.cmake
+# SYSROOT, where the build has one, is the SDK that CMake compiles against:
+# a Mac's compiler inside Xcode finds none of its own.
+#   cmake -DCOMPILER=g++ [-DSYSROOT=...] -DSOURCE_DIR=... -DDIRECTORY=... -DLENGTHS=1024,1025,70000 -P title-limit.cmake
+set(sysroot)
+if(SYSROOT)
+    set(sysroot -isysroot "${SYSROOT}")
+endif()
 file(READ "${SOURCE_DIR}/main.cpp" lesson)
 file(MAKE_DIRECTORY "${DIRECTORY}")
 string(REPLACE "," ";" lengths "${LENGTHS}")
@@ -11,7 +17,7 @@ foreach(length IN LISTS lengths)
     string(REGEX REPLACE "SetConsoleTitleA\\(\"[^\"]*\"\\)" "SetConsoleTitleA(\"${title}\")" text "${lesson}")
     set(source "${DIRECTORY}/title-${length}.cpp")
     file(WRITE "${source}" "${text}")
-    execute_process(COMMAND "${COMPILER}" -std=c++17 -fsyntax-only -I "${SOURCE_DIR}" "${source}"
+    execute_process(COMMAND "${COMPILER}" ${sysroot} -std=c++17 -fsyntax-only -I "${SOURCE_DIR}" "${source}"
         RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(length LESS_EQUAL 1024 AND NOT result EQUAL 0)
         message(FATAL_ERROR "a title of ${length} characters does not compile:\n${out}")
