@@ -166,8 +166,12 @@ TEST_P(CleaningUp, RemovesWhatTheInstallMadeAndKeepsTheRest)
         }
     }
     ASSERT_FALSE(lines.empty()) << "no block under \"Cleaning up\" cleans ~/.local";
+    // A Mac's rmdir takes -p and no other option, GNU's long ones least of all.
+    const std::string macRmdir =
+        "rmdir() { for word; do case $word in -p) ;; -*) echo 'usage: rmdir [-p] directory' >&2; "
+        "return 64 ;; esac; done; command rmdir \"$@\"; }\n";
     Invocation clean;
-    clean.command = {"bash", "-euo", "pipefail", "-c", lines};
+    clean.command = {"bash", "-euo", "pipefail", "-c", macRmdir + lines};
     clean.environment = {"HOME=" + home.string()};
     const Outcome cleaned = execute(clean);
 
