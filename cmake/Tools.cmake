@@ -36,6 +36,7 @@ static_array_tool(MINGW_CXX "the Windows cross toolchain (so no Windows program)
 static_array_tool(MINGW_OBJDUMP "the Windows cross toolchain" PROGRAMS i686-w64-mingw32-objdump
     PACKAGES g++-mingw-w64-i686)
 static_array_tool(WINE "wine" PROGRAMS wine PACKAGES wine wine32)
+static_array_tool(WINESERVER "wineserver" PROGRAMS wineserver PACKAGES wine)
 # A display for Wine's console window, what reads its windows' names, and
 # what types at them.
 static_array_tool(XVFB "Xvfb" PROGRAMS Xvfb PACKAGES xvfb)

@@ -29,9 +29,7 @@ if(NOT STATIC_ARRAY_WINDOWS)
     set(package_exclude "Packages/Delivery.*/windows_zip" "Archives/*/windows_zip" "Reproducible.*")
 endif()
 static_array_tests(packages package EXCLUDE ${package_exclude}
-    ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --objdump=${OBJDUMP} --ninja=${NINJA} --unzip=${UNZIP}
-        --gxx=${GXX} --windows-cxx=${MINGW_CXX} --windows-objdump=${MINGW_OBJDUMP} --wine-run=${wine_run}
-        --wine=${WINE}
+    ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --wine-run=${wine_run}
     # The rebuild elsewhere is a whole package workflow.
     PROPERTIES TIMEOUT 600)
 

@@ -14,6 +14,5 @@ elseif(WINE)
     set(readme_properties FIXTURES_REQUIRED wine)
 endif()
 static_array_tests(readme readme EXCLUDE ${readme_exclude}
-    ARGS --build=${CMAKE_BINARY_DIR} --strace=${STRACE} --clang=${CLANGXX} --clang-cl=${CLANG_CL} --windows-cxx=${MINGW_CXX}
-        --wine-run=${wine_run} --wine=${WINE}
+    ARGS --build=${CMAKE_BINARY_DIR} --wine-run=${wine_run}
     PROPERTIES ${readme_properties})

@@ -34,8 +34,9 @@ static_array_find_tool(XDOTOOL)
 # stays up while the tests run, so that each run of the program starts in a
 # blink.
 if(WINE)
-    get_filename_component(wine_bin ${WINE} DIRECTORY)
-    find_program(WINESERVER wineserver HINTS ${wine_bin} REQUIRED)
+    static_array_find_tool(WINESERVER)
+endif()
+if(WINE AND WINESERVER)
     add_custom_command(OUTPUT ${WINE_PREFIX}/system.reg
         COMMAND ${wine_run} ${CMAKE_COMMAND} -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-wine-prefix.cmake
@@ -65,10 +66,8 @@ if(WINE)
     endif()
 endif()
 
-set(windows_args --windows --program=${windows_program} --windows-objdump=${MINGW_OBJDUMP}
-    --wine-run=${wine_run} --wine=${WINE})
-set(console_args --windows-cxx=${MINGW_CXX} --wine-console-run=${wine_console_run} --wineserver=${WINESERVER}
-    --xvfb=${XVFB} --xwininfo=${XWININFO} --xdotool=${XDOTOOL})
+set(windows_args --windows --program=${windows_program} --wine-run=${wine_run})
+set(console_args --wine-console-run=${wine_console_run})
 # Under a file-size limit, Wine would write its prefix's own files under it too.
 static_array_tests(windows report EXCLUDE "Syscalls.*" "*/over_the_file_size_limit*" ARGS ${windows_args}
     PROPERTIES FIXTURES_REQUIRED wine)

@@ -61,7 +61,8 @@ TEST(MinGWLine, GivesTheProgramA64BitClockWithThePagesDefine)
 // presses Enter, which alone ends it.
 TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
 {
-    if (skippedFor({&settings.windowsCxx, &settings.xvfb, &settings.xwininfo, &settings.xdotool})) {
+    if (skippedFor({&settings.windowsCxx, &settings.xvfb, &settings.xwininfo, &settings.xdotool,
+                    &settings.wineserver})) {
         return;
     }
     const std::string directory = scratchDirectory();
@@ -115,7 +116,7 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
     const bool pressed = waited && display.press(window, "Return");
     const Outcome ended = collect(running, std::chrono::seconds(10));
     Invocation stop;
-    stop.command = {settings.wineConsoleRun, settings.wineserver, "-k"}; // every process of that prefix
+    stop.command = {settings.wineConsoleRun, settings.wineserver.path, "-k"}; // every process of that prefix
     static_cast<void>(execute(stop));
 
     EXPECT_TRUE(titled) << "no console window is named \"" << settings.title << "\"; the display showed"

@@ -20,6 +20,9 @@ std::string closingSequence()
     return "\033\\" + titleSequence();
 }
 
+#ifndef STATIC_ARRAY_REQUIRE_TOOLS
+#error "STATIC_ARRAY_REQUIRE_TOOLS is 1 where a case that lacks a tool fails rather than skips"
+#endif
 #ifndef STATIC_ARRAY_SKIPPED_RECORDS
 #error "STATIC_ARRAY_SKIPPED_RECORDS names the folder where a case that skips records why"
 #endif
@@ -30,6 +33,11 @@ bool skippedFor(std::initializer_list<const Tool *> tools)
     if (missing.empty()) {
         return false;
     }
+#if STATIC_ARRAY_REQUIRE_TOOLS
+    // A tree that requires its tools passes no case that did not run.
+    ADD_FAILURE() << "this tree requires every tool that its cases use (STATIC_ARRAY_REQUIRE_TOOLS), but "
+                  << missing;
+#else
     // For the summary that ends the ctest run, which shows no case's output.
     const testing::TestInfo &running = *testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(running.test_suite_name()) + "." + running.name();
@@ -37,6 +45,7 @@ bool skippedFor(std::initializer_list<const Tool *> tools)
     std::filesystem::create_directories(STATIC_ARRAY_SKIPPED_RECORDS);
     std::ofstream(std::string(STATIC_ARRAY_SKIPPED_RECORDS) + "/" + name) << missing;
     [&missing]() { GTEST_SKIP() << missing; }();
+#endif
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The tests' entry point: GoogleTest's options, then which program to test
-// and where the tools are.
+// and where this tree's files are; the tools come from the build's table.
 #include "support/settings.h"
 
 #include "support/process.h"
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #endif
 #ifndef STATIC_ARRAY_SOURCE_DIR
 #error "STATIC_ARRAY_SOURCE_DIR names the sources, whose main.cpp gives the title"
+#endif
+#ifndef STATIC_ARRAY_TOOL_TABLE
+#error "STATIC_ARRAY_TOOL_TABLE names the file that gives each tool's path and install line"
 #endif
 #ifndef STATIC_ARRAY_TEMPORARY_DIR
 #error "STATIC_ARRAY_TEMPORARY_DIR names the build tree's folder for the tests' scratch files"
@@ -57,11 +61,44 @@ std::string whatIsMissing(std::initializer_list<const Tool *> tools)
     needed.insert(needed.end(), tools.begin(), tools.end());
     for (const Tool *tool : needed) {
         if (tool != nullptr && tool->path.empty()) {
-            return std::string(tool->name) + " not found; install it with: " + tool->install;
+            return tool->name + " not found; install it with: " + tool->install;
         }
     }
     return "";
 }
+
+namespace {
+
+// Each tool's row of the build's table: its variable, its path ("" where
+// this tree has none), its install line and what it is, separated by tabs. Whether every
+// tool of the settings has a row.
+bool readToolTable(const std::string &path)
+{
+    std::map<std::string, std::vector<std::string>> rows;
+    std::istringstream table(readFile(path));
+    for (std::string line; std::getline(table, line);) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');) {
+            fields.push_back(field);
+        }
+        fields.resize(4);
+        rows[fields[0]] = fields;
+    }
+    for (Tool *tool : settings.tools()) {
+        const auto row = rows.find(tool->variable);
+        if (row == rows.end()) {
+            std::cerr << "no tool " << tool->variable << " in " << path << "\n";
+            return false;
+        }
+        tool->path = row->second[1];
+        tool->install = row->second[2];
+        tool->name = row->second[3];
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -69,25 +106,12 @@ int main(int argc, char **argv)
     // The cases' files, and those of every program they start, stay in the build tree.
     std::filesystem::create_directories(STATIC_ARRAY_TEMPORARY_DIR);
     setenv("TMPDIR", STATIC_ARRAY_TEMPORARY_DIR, 1);
+    if (!readToolTable(STATIC_ARRAY_TOOL_TABLE)) {
+        return 2;
+    }
     const std::map<std::string, std::string *> paths = {{"--program", &programUnderTest.path},
-                                                        {"--strace", &settings.strace.path},
-                                                        {"--tmux", &settings.tmux.path},
-                                                        {"--clang", &settings.clang.path},
-                                                        {"--clang-cl", &settings.clangCl.path},
-                                                        {"--ninja", &settings.ninja.path},
-                                                        {"--unzip", &settings.unzip.path},
-                                                        {"--gxx", &settings.gxx.path},
-                                                        {"--objdump", &settings.objdump.path},
-                                                        {"--windows-cxx", &settings.windowsCxx.path},
-                                                        {"--windows-objdump", &settings.windowsObjdump.path},
-                                                        {"--wine", &settings.wine.path},
                                                         {"--wine-run", &settings.wineRun},
                                                         {"--wine-console-run", &settings.wineConsoleRun},
-                                                        {"--wineserver", &settings.wineserver},
-                                                        {"--xvfb", &settings.xvfb.path},
-                                                        {"--xwininfo", &settings.xwininfo.path},
-                                                        {"--xdotool", &settings.xdotool.path},
-                                                        {"--valgrind", &settings.valgrind.path},
                                                         {"--packages", &settings.packages},
                                                         {"--build", &settings.build},
                                                         {"--source", &settings.source},

@@ -20,35 +20,38 @@ struct Program {
     [[nodiscard]] std::string lineEnd() const { return windows ? "\r\n" : "\n"; }
 };
 
-// A tool that some cases need; where this machine lacks it, they skip.
+// A tool that some cases need, by its row in the build's table of tools
+// (cmake/Tools.cmake), which gives its path and what installs it; where
+// this machine lacks it, they skip.
 struct Tool {
-    const char *name;
-    const char *install; // what puts it in place
-    std::string path;    // empty where it was not found
+    const char *variable; // the table's name for it
+    std::string name;     // and what it says the tool is
+    std::string install;  // what puts it in place
+    std::string path;     // empty where it was not found
+
+    explicit Tool(const char *variable) : variable(variable) {}
 };
 
-// What installs each tool comes from the build's table of tools, as
-// STATIC_ARRAY_INSTALL_<TOOL>.
 struct Settings {
-    Tool strace{"strace", STATIC_ARRAY_INSTALL_STRACE, ""};
-    Tool tmux{"tmux", STATIC_ARRAY_INSTALL_TMUX, ""};
-    Tool clang{"clang++", STATIC_ARRAY_INSTALL_CLANGXX, ""};
-    Tool clangCl{"clang-cl", STATIC_ARRAY_INSTALL_CLANG_CL, ""};
-    Tool gxx{"g++", STATIC_ARRAY_INSTALL_GXX, ""};
-    Tool objdump{"objdump", STATIC_ARRAY_INSTALL_OBJDUMP, ""};
-    Tool ninja{"ninja", STATIC_ARRAY_INSTALL_NINJA, ""};
-    Tool unzip{"unzip", STATIC_ARRAY_INSTALL_UNZIP, ""};
-    Tool windowsCxx{"the Windows cross compiler", STATIC_ARRAY_INSTALL_MINGW_CXX, ""};
-    Tool windowsObjdump{"the Windows cross toolchain", STATIC_ARRAY_INSTALL_MINGW_OBJDUMP, ""};
-    Tool wine{"Wine", STATIC_ARRAY_INSTALL_WINE, ""};
+    Tool strace{"STRACE"};
+    Tool tmux{"TMUX"};
+    Tool clang{"CLANGXX"};
+    Tool clangCl{"CLANG_CL"};
+    Tool gxx{"GXX"};
+    Tool objdump{"OBJDUMP"};
+    Tool ninja{"NINJA"};
+    Tool unzip{"UNZIP"};
+    Tool windowsCxx{"MINGW_CXX"};
+    Tool windowsObjdump{"MINGW_OBJDUMP"};
+    Tool wine{"WINE"};
+    Tool wineserver{"WINESERVER"};
+    Tool xvfb{"XVFB"};
+    Tool xwininfo{"XWININFO"};
+    Tool xdotool{"XDOTOOL"};
+    Tool valgrind{"VALGRIND"};
     std::string wineRun; // runs a command against this tree's Wine prefix
     // And against the console window's, with the display that it is given.
     std::string wineConsoleRun;
-    std::string wineserver;
-    Tool xvfb{"Xvfb", STATIC_ARRAY_INSTALL_XVFB, ""};
-    Tool xwininfo{"xwininfo", STATIC_ARRAY_INSTALL_XWININFO, ""};
-    Tool xdotool{"xdotool", STATIC_ARRAY_INSTALL_XDOTOOL, ""};
-    Tool valgrind{"valgrind", STATIC_ARRAY_INSTALL_VALGRIND, ""};
     // Off in the sanitizer and valgrind builds, whose own system calls
     // would fill a trace, and which LeakSanitizer will not run under.
     bool traceable = true;
@@ -57,6 +60,13 @@ struct Settings {
     std::string build;     // the build tree that made them
     std::string source;    // and its sources
     std::string title;     // that the program sets: main.cpp's, unless told
+
+    // Every tool above, for the entry point to fill in from the table.
+    [[nodiscard]] std::vector<Tool *> tools()
+    {
+        return {&strace,     &tmux,           &clang, &clangCl,    &gxx,  &objdump,  &ninja,   &unzip,
+                &windowsCxx, &windowsObjdump, &wine,  &wineserver, &xvfb, &xwininfo, &xdotool, &valgrind};
+    }
 
     // The words that run a Windows program here.
     [[nodiscard]] std::vector<std::string> wineCommand() const { return {wineRun, wine.path}; }
