@@ -3,10 +3,11 @@
 #
 #   cmake -DPROGRAM=static-array.exe -DRAND_MAX=32767 [-DLAUNCHER=wine] -P check-report.cmake
 #
-# The run must exit with status 0 and write nothing to standard error, and
-# its report must be 20 lines: 10 values from 0 to RAND_MAX, then
-# "*(p + k) : " and the same 10 values, for k from 0 to 9. The lines of a
-# Windows program end with CR LF, which execute_process reads as LF.
+# It holds the run to the rule of a correct run in tests/support/checks.h,
+# all but the generator's values, which need the C runtime's generator;
+# report_script_test holds this script and that check to one table of
+# faulty reports. The lines of a Windows program end with CR LF, which
+# execute_process reads as LF.
 if(NOT DEFINED PROGRAM OR NOT DEFINED RAND_MAX)
     message(FATAL_ERROR "usage: cmake -DPROGRAM=path -DRAND_MAX=N [-DLAUNCHER=words] -P check-report.cmake")
 endif()

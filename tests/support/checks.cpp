@@ -49,8 +49,6 @@ bool skippedFor(std::initializer_list<const Tool *> tools)
     return true;
 }
 
-namespace {
-
 // The first 10 values of the C runtime's generator seeded with `seed`. On
 // Linux that is our own C library; the Windows runtime documents its own.
 std::vector<long long> drawnAfterSeeding(const Program &program, std::time_t seed)
@@ -70,8 +68,6 @@ std::vector<long long> drawnAfterSeeding(const Program &program, std::time_t see
     }
     return values;
 }
-
-} // namespace
 
 std::vector<std::string> splitLines(const std::string &text, const std::string &end)
 {
@@ -101,13 +97,18 @@ testing::AssertionResult isReport(const Program &program, const std::string &out
     if (lines.size() != 20) {
         return failure() << "expected 20 lines, got " << lines.size();
     }
-    static const std::regex decimal("0|-?[1-9][0-9]*");
+    static const std::regex decimal("0|[1-9][0-9]*");
     std::vector<long long> values;
     for (int k = 0; k < 10; ++k) {
         if (!std::regex_match(lines[k], decimal)) {
-            return failure() << "line " << k + 1 << " is not a plain decimal number: \"" << lines[k] << "\"";
+            return failure() << "line " << k + 1 << " is not a plain non-negative decimal number: \""
+                             << lines[k] << "\"";
         }
         values.push_back(std::stoll(lines[k]));
+        if (values.back() > randMax(program)) {
+            return failure() << "line " << k + 1 << " is " << lines[k] << ", above RAND_MAX, "
+                             << randMax(program);
+        }
     }
     for (int k = 0; k < 10; ++k) {
         const std::string expected = "*(p + " + std::to_string(k) + ") : " + lines[k];
@@ -124,13 +125,22 @@ testing::AssertionResult isReport(const Program &program, const std::string &out
     return failure() << "the values are not the generator's for any second from " << from << " to " << to;
 }
 
+long long randMax(const Program &program)
+{
+    return program.windows ? 32767 : RAND_MAX;
+}
+
 testing::AssertionResult reportsCorrectly(const Program &program, const std::vector<std::string> &arguments,
                                           Input input)
 {
     Invocation run;
     run.command = program.command(arguments);
     run.input = input;
-    const Outcome outcome = execute(run);
+    return isCorrectRun(program, execute(run));
+}
+
+testing::AssertionResult isCorrectRun(const Program &program, const Outcome &outcome)
+{
     if (outcome.status != 0) {
         return testing::AssertionFailure() << program.path << " exited with status " << outcome.status
                                            << " (signal " << outcome.signal << "); standard error:\n"

@@ -33,16 +33,23 @@ struct CaseName {
 
 std::vector<std::string> splitLines(const std::string &text, const std::string &end);
 
-// The whole report: 10 value lines, then 10 labelled lines that repeat them,
-// and the values are what the generator yields for a second from `from` to `to`.
+// A correct run, the rule that tests/scripts/check-report.cmake holds too:
+// status 0, nothing on standard error, and a report of 20 lines, each ended:
+// 10 values, plain non-negative decimals up to RAND_MAX, then
+// "*(p + k) : " and the same 10 values, for k from 0 to 9. Here the values
+// must also be what the generator yields for a second from `from` to `to`.
 testing::AssertionResult isReport(const Program &program, const std::string &out, std::time_t from,
                                   std::time_t to);
-
-// Runs the program with its output in a file; the report must be exact, with
-// nothing on standard error and status 0.
+testing::AssertionResult isCorrectRun(const Program &program, const Outcome &outcome);
+// Runs the program with its output in a file, and holds the run to that rule.
 testing::AssertionResult reportsCorrectly(const Program &program,
                                           const std::vector<std::string> &arguments = {},
                                           Input input = Input::Empty);
+
+// The C runtime's RAND_MAX for the program: Microsoft's, or this system's.
+long long randMax(const Program &program);
+// The first 10 values of the program's C runtime generator seeded with `seed`.
+std::vector<long long> drawnAfterSeeding(const Program &program, std::time_t seed);
 
 // Every write(2) of a run, as strace saw it, named by where it went.
 struct Write {
