@@ -60,24 +60,47 @@ bool waitingForTheTerminal(int pid)
 
 testing::AssertionResult waitsForTheTerminal(int pid)
 {
-    if (waitFor([pid]() { return waitingForTheTerminal(pid); })) {
+    char state = '?';
+    if (waitFor([pid, &state]() {
+            state = stateOf(pid);
+            return state == 'S' || state == 'Z';
+        }) &&
+        state == 'S') {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "after a minute, process " << pid << " is in state " << stateOf(pid)
+    if (state == 'Z') {
+        return testing::AssertionFailure() << "process " << pid << " ended without waiting";
+    }
+    return testing::AssertionFailure() << "after a minute, process " << pid << " is in state " << state
                                        << ", system call " << systemCallOf(pid);
 }
 
 testing::AssertionResult waitsForTheTerminal(int pid, StalledTerminal &stall)
 {
     testing::AssertionResult waits = waitsForTheTerminal(pid);
-    if (!waits) {
-        // What the program wrote instead tells a wrong room from a wrong program.
-        const std::string arrived = stall.terminal().drain();
-        const std::size_t filler = stall.terminal().filler().size();
-        waits << "; the terminal, asked to take " << stall.part() << " bytes of the title, got "
-              << testing::PrintToString(arrived.substr(std::min(filler, arrived.size()))) << " after "
-              << filler << " bytes of filler";
+    if (waits) {
+        return waits;
     }
+    // What reached the terminal tells a wrong room from a wrong program: no
+    // write takes more than the room, so a terminal that took more of the
+    // title than the setup left was given more room than it measured.
+    const std::string arrived = stall.terminal().drain();
+    const std::size_t filler = stall.terminal().filler().size();
+    const std::string after = arrived.substr(std::min(filler, arrived.size()));
+    const std::string title = titleSequence();
+    std::size_t taken = 0;
+    while (taken < after.size() && taken < title.size() && after[taken] == title[taken]) {
+        ++taken;
+    }
+    if (taken > stall.part()) {
+        return testing::AssertionFailure()
+               << "the stalled terminal's setup (RawTerminal::leaveRoom) left room for more than the "
+               << stall.part() << " bytes it measured: the terminal took the first " << taken
+               << " bytes of the title after " << filler
+               << " bytes of filler, so this says nothing of the program";
+    }
+    waits << "; the terminal, asked to take " << stall.part() << " bytes of the title, got "
+          << testing::PrintToString(after) << " after " << filler << " bytes of filler";
     return waits;
 }
 
