@@ -7,10 +7,12 @@
 //
 // The sequence goes to the controlling terminal, not to standard output, so a
 // report redirected to a file stays clean, and only from the foreground job,
-// so as not to retitle what the user runs meanwhile. A paused terminal fails
-// the write at once on Linux (O_NONBLOCK; a Mac's queues it), so the title is
-// dropped, not waited for, and a job moved to the background just after the
-// check is not stopped by its write (SIGTTOU blocked).
+// so as not to retitle what the user runs meanwhile. A terminal paused with
+// Ctrl-S fails the write at once on Linux (O_NONBLOCK), so the title is
+// dropped, not waited for; a Mac's queues it, and GNU screen, whose Ctrl-S
+// pauses only its own display, takes it and shows it after Ctrl-Q. A job
+// moved to the background just after the check is not stopped by its write
+// (SIGTTOU blocked).
 //
 // A terminal that has taken only part of the sequence takes whatever comes
 // next as title text until the sequence ends, so the program closes the title
