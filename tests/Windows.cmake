@@ -71,13 +71,10 @@ set(console_args --wine-console-run=${wine_console_run})
 # Under a file-size limit, Wine would write its prefix's own files under it too.
 static_array_tests(windows report EXCLUDE "Syscalls.*" "*/over_the_file_size_limit*" ARGS ${windows_args}
     PROPERTIES FIXTURES_REQUIRED wine)
-static_array_tests(windows windows ARGS ${windows_args} ${console_args} PROPERTIES FIXTURES_REQUIRED wine)
+static_array_tests(windows windows EXCLUDE "ConsoleWindow.*" ARGS ${windows_args}
+    PROPERTIES FIXTURES_REQUIRED wine)
 # The console window's case starts a server of its own, on a prefix of its
 # own, and is the longest of the run, so it starts first and waits for no
 # other server.
-set(console_case windows.ConsoleWindow.IsTitledByTheProgramUntilEnterEndsIt)
-file(APPEND ${case_properties} "list(FIND windows_windows_tests ${console_case} at)
-if(NOT at EQUAL -1)
-    set_tests_properties(${console_case} PROPERTIES FIXTURES_REQUIRED \"\" COST 1000)
-endif()
-")
+static_array_tests(windows windows ONLY "ConsoleWindow.*" LIST windows_console_tests
+    ARGS ${windows_args} ${console_args} PROPERTIES COST 1000)
