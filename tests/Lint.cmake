@@ -39,7 +39,7 @@ function(static_array_tool_check name tool)
 endfunction()
 
 # main.cpp alone, as a learner compiles it, with each compiler's strict warnings.
-set(strict_warnings -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+set(strict_warnings ${static_array_strict_warnings} -Werror)
 set(strict -std=c++17 -O2 ${strict_warnings})
 static_array_tool_check(warnings.g++ GXX
     COMMAND ${strict} -c ${PROJECT_SOURCE_DIR}/main.cpp -o ${CMAKE_CURRENT_BINARY_DIR}/strict-g++.o)

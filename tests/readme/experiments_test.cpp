@@ -17,10 +17,6 @@
 #include <string>
 #include <vector>
 
-#ifndef STATIC_ARRAY_TITLE
-#error "STATIC_ARRAY_TITLE is the title that the README names"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
