@@ -21,34 +21,11 @@ namespace fs = std::filesystem;
 
 // The last commit's time in `source`, as tar --full-time --utc prints a
 // time stamp.
-std::string commitTime(const std::string &source = settings.source)
-{
-    const Outcome log = run({"git", "-C", source, "log", "-1", "--format=%ct"});
-    EXPECT_EQ(log.status, 0) << log.err;
-    const std::time_t seconds = std::stoll(log.out);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::ostringstream text;
-    text << std::put_time(&utc, "%Y-%m-%d %H:%M:%S");
-    return text.str();
-}
+std::string commitTime(const std::string &source = settings.source);
 
 // Every "YYYY-MM-DD HH:MM:SS" in a listing, one a file; zipinfo's
 // "YYYYMMDD.HHMMSS" is put in that form.
-std::set<std::string> stampsIn(const std::string &listing)
-{
-    static const std::regex stamp(R"((\d{4})-?(\d\d)-?(\d\d)[ .](\d\d):?(\d\d):?(\d\d))");
-    std::set<std::string> stamps;
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_search(line, match, stamp)) {
-            stamps.insert(match[1].str() + "-" + match[2].str() + "-" + match[3].str() + " " +
-                          match[4].str() + ":" + match[5].str() + ":" + match[6].str());
-        }
-    }
-    return stamps;
-}
+std::set<std::string> stampsIn(const std::string &listing);
 
 // One of the archives, and how it is listed: the tarball with tar; the zip
 // with unzip, a tool, where the Windows cross toolchain has made it.
@@ -69,16 +46,7 @@ class Archive : public testing::TestWithParam<ArchiveCase> {
     // The archive, listed by tar with `tarOptions` or by unzip with
     // `unzipOptions`, in UTC.
     static Outcome listed(const std::vector<std::string> &tarOptions,
-                          const std::vector<std::string> &unzipOptions)
-    {
-        Invocation listing;
-        listing.command = {GetParam().zip ? settings.unzip.path : "tar"};
-        const auto &options = GetParam().zip ? unzipOptions : tarOptions;
-        listing.command.insert(listing.command.end(), options.begin(), options.end());
-        listing.command.push_back(settings.packages + "/" + GetParam().archive);
-        listing.environment = {"TZ=UTC"};
-        return execute(listing);
-    }
+                          const std::vector<std::string> &unzipOptions);
 };
 
 // The commit's time, not the build's, so that anyone gets the same bytes.
@@ -221,6 +189,45 @@ TEST(Reproducible, TheCopyMakesTheSameBytes)
         EXPECT_FALSE(made.empty()) << file << " was not made";
         EXPECT_TRUE(made == readFile(settings.packages + "/" + file)) << file << " differs";
     }
+}
+
+std::string commitTime(const std::string &source)
+{
+    const Outcome log = run({"git", "-C", source, "log", "-1", "--format=%ct"});
+    EXPECT_EQ(log.status, 0) << log.err;
+    const std::time_t seconds = std::stoll(log.out);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::ostringstream text;
+    text << std::put_time(&utc, "%Y-%m-%d %H:%M:%S");
+    return text.str();
+}
+
+std::set<std::string> stampsIn(const std::string &listing)
+{
+    static const std::regex stamp(R"((\d{4})-?(\d\d)-?(\d\d)[ .](\d\d):?(\d\d):?(\d\d))");
+    std::set<std::string> stamps;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, stamp)) {
+            stamps.insert(match[1].str() + "-" + match[2].str() + "-" + match[3].str() + " " +
+                          match[4].str() + ":" + match[5].str() + ":" + match[6].str());
+        }
+    }
+    return stamps;
+}
+
+Outcome Archive::listed(const std::vector<std::string> &tarOptions,
+                        const std::vector<std::string> &unzipOptions)
+{
+    Invocation listing;
+    listing.command = {GetParam().zip ? settings.unzip.path : "tar"};
+    const auto &options = GetParam().zip ? unzipOptions : tarOptions;
+    listing.command.insert(listing.command.end(), options.begin(), options.end());
+    listing.command.push_back(settings.packages + "/" + GetParam().archive);
+    listing.environment = {"TZ=UTC"};
+    return execute(listing);
 }
 
 } // namespace

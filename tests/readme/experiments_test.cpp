@@ -34,28 +34,11 @@ const std::string kMsys2Block = "# MSYS2 MINGW32 shell, on Windows";
 
 // A block for MSYS2's shell, as it runs here: its g++ and nm are the cross
 // toolchain's, and a program that the shell would start itself, Wine starts.
-std::string asRunHere(const std::string &commands)
-{
-    const std::string toolchain = settings.windowsCxx.path.substr(0, settings.windowsCxx.path.rfind("g++"));
-    static const std::regex program(R"((^|[ &|;])(\./[\w-]+\.exe))");
-    return "g++() { " + shellQuote(settings.windowsCxx.path) + " \"$@\"; }\nnm() { " +
-           shellQuote(toolchain + "nm") + " \"$@\"; }\n" +
-           std::regex_replace(commands, program,
-                              "$1" + shellQuote(settings.wineRun) + " " + shellQuote(settings.wine.path) +
-                                  " $2");
-}
+std::string asRunHere(const std::string &commands);
 
 // A copy of the sources at `copy`, with the program built where the README
 // builds it, as a learner's clone is once its run line has run.
-void copyWithTheProgramBuilt(const fs::path &copy)
-{
-    copySources(settings.source, copy.string());
-    if (testing::Test::HasFatalFailure()) {
-        return;
-    }
-    fs::create_directories(copy / "build");
-    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
-}
+void copyWithTheProgramBuilt(const fs::path &copy);
 
 class Experiment : public testing::TestWithParam<ExperimentCase> {};
 
@@ -215,6 +198,27 @@ TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
     const Outcome ran = execute(run);
 
     EXPECT_EQ(entriesUnder(copy), before) << "after running:\n" << commands << cleaning << "\n" << ran.err;
+}
+
+std::string asRunHere(const std::string &commands)
+{
+    const std::string toolchain = settings.windowsCxx.path.substr(0, settings.windowsCxx.path.rfind("g++"));
+    static const std::regex program(R"((^|[ &|;])(\./[\w-]+\.exe))");
+    return "g++() { " + shellQuote(settings.windowsCxx.path) + " \"$@\"; }\nnm() { " +
+           shellQuote(toolchain + "nm") + " \"$@\"; }\n" +
+           std::regex_replace(commands, program,
+                              "$1" + shellQuote(settings.wineRun) + " " + shellQuote(settings.wine.path) +
+                                  " $2");
+}
+
+void copyWithTheProgramBuilt(const fs::path &copy)
+{
+    copySources(settings.source, copy.string());
+    if (testing::Test::HasFatalFailure()) {
+        return;
+    }
+    fs::create_directories(copy / "build");
+    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
 }
 
 } // namespace

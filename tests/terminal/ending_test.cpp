@@ -36,33 +36,15 @@ namespace fs = std::filesystem;
 
 // write(2) as /proc/<pid>/syscall names it, which only Linux has; the cases
 // that read it are not registered elsewhere.
-#ifdef __linux__
-constexpr long kWriteCall = SYS_write;
-#else
-constexpr long kWriteCall = -1;
-#endif
+long writeCall();
 
 // A signal that ends the program must not end it with a sequence left open,
 // lest the shell's next words become title text: the program closes the
 // title, then dies of the signal itself.
-void expectTheTitleClosedBeforeDeathBy(int signal, const std::string &arrived, const Outcome &outcome)
-{
-    EXPECT_EQ(outcome.signal, signal) << "exit status " << outcome.status << "; standard error:\n"
-                                      << outcome.err;
-    const TerminalView view = whatATerminalMakesOf(arrived);
-    EXPECT_EQ(view.text, "") << testing::PrintToString(arrived);
-    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
-    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
-}
+void expectTheTitleClosedBeforeDeathBy(int signal, const std::string &arrived, const Outcome &outcome);
 
 // Dumped cores of the dying programs would litter the test's folder.
-void withoutCoreDumps()
-{
-    rlimit none{};
-    getrlimit(RLIMIT_CORE, &none);
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_CORE, &none);
-}
+void withoutCoreDumps();
 
 struct EndingCase {
     const char *name;
@@ -250,7 +232,7 @@ TEST(StalledTerminal, LeavesTheSignalsAsTheyWereOnceTheTitleIsClosed)
                waitingForTheTerminal(child.pid);
     })) << "the program did not wait to close the title";
     stall.terminal().makeRoom();
-    const std::string reporting = std::to_string(kWriteCall) + " 0x1 ";
+    const std::string reporting = std::to_string(writeCall()) + " 0x1 ";
     ASSERT_TRUE(waitFor([&child, &reporting]() { return systemCallOf(child.pid).rfind(reporting, 0) == 0; }))
         << "the program is not writing its report: " << systemCallOf(child.pid);
 
@@ -270,6 +252,33 @@ TEST(StalledTerminal, LeavesTheSignalsAsTheyWereOnceTheTitleIsClosed)
     EXPECT_EQ(outcome.signal, SIGTERM);
     EXPECT_EQ(stall.drained(), stall.partOfTheTitle() + closingSequence());
     static_cast<void>(output.drain());
+}
+
+void expectTheTitleClosedBeforeDeathBy(int signal, const std::string &arrived, const Outcome &outcome)
+{
+    EXPECT_EQ(outcome.signal, signal) << "exit status " << outcome.status << "; standard error:\n"
+                                      << outcome.err;
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.text, "") << testing::PrintToString(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
+}
+
+void withoutCoreDumps()
+{
+    rlimit none{};
+    getrlimit(RLIMIT_CORE, &none);
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+long writeCall()
+{
+#ifdef __linux__
+    return SYS_write;
+#else
+    return -1;
+#endif
 }
 
 } // namespace

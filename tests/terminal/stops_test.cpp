@@ -34,72 +34,11 @@ const std::string kStoppedNotice = "\r\n[1]+  Stopped                 static-arr
 
 // Whether the shell's notice, `notice` in what arrived, comes after a closed
 // title, and so shows.
-testing::AssertionResult showsAfterTheTitle(const std::string &notice, const std::string &arrived)
-{
-    const std::size_t at = arrived.find(notice);
-    if (notice.empty() || at == std::string::npos) {
-        return testing::AssertionFailure()
-               << "no notice " << testing::PrintToString(notice) << " in " << testing::PrintToString(arrived);
-    }
-    const TerminalView before = whatATerminalMakesOf(arrived.substr(0, at));
-    const TerminalView after = whatATerminalMakesOf(arrived);
-    if (before.sequenceOpen || before.title != settings.title ||
-        after.text.find(notice) == std::string::npos) {
-        return testing::AssertionFailure()
-               << "the notice went into the title: " << testing::PrintToString(arrived);
-    }
-    return testing::AssertionSuccess();
-}
-
-struct StopCase {
-    const char *name;
-    int signal;
-    friend void PrintTo(const StopCase &c, std::ostream *out) { *out << c.name; }
-};
-
-// The job of the StopSignal cases: the program and a shell of its own, which
-// does not stop, so that a case may stop the program alone.
-const char *const kProgramInAShellOfItsOwn =
-    R"(sh -c '"$@" & echo $! >"$PID"; wait $!' sh "$@" >"$REPORT"; echo $? >"$STATUS")";
-
-// Each case starts with that job waiting for a stalled terminal to take
-// the close, and the row's stop signal.
-class StopSignal : public testing::TestWithParam<StopCase> {
-  protected:
-    void SetUp() override
-    {
-        if (skippedFor()) {
-            return;
-        }
-        stall_.emplace(kPart);
-        shell_.emplace(*stall_, kProgramInAShellOfItsOwn);
-        job_ = shell_->program();
-        ASSERT_GT(job_, 0) << "the shell recorded no process id for the program";
-        ASSERT_TRUE(waitsForTheTerminal(job_)) << "the program did not wait to close the title";
-    }
-
-    [[nodiscard]] StalledTerminal &stall() { return *stall_; }
-    [[nodiscard]] const ShellJob &shell() const { return *shell_; }
-    [[nodiscard]] int job() const { return job_; }
-    [[nodiscard]] static int signal() { return GetParam().signal; }
-
-  private:
-    std::optional<StalledTerminal> stall_;
-    std::optional<ShellJob> shell_;
-    int job_ = -1;
-};
+testing::AssertionResult showsAfterTheTitle(const std::string &notice, const std::string &arrived);
 
 // The job ended with status 0, and the terminal, with all that `arrived`,
 // was left with the title set and no sequence open.
-void expectEndedWithTheTitleClosed(const ShellJob &shell, const std::string &arrived)
-{
-    const Outcome outcome = shell.ended();
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(shell.status(), "0\n");
-    const TerminalView view = whatATerminalMakesOf(arrived);
-    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
-    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
-}
+void expectEndedWithTheTitleClosed(const ShellJob &shell, const std::string &arrived);
 
 // kill -TSTP, say, while the title waits for the terminal: the title is
 // closed before the job stops, so that the shell's notice shows, and the
@@ -207,6 +146,33 @@ TEST(StalledTerminal, SetsNoTitleFromTheBackground)
     }
     EXPECT_EQ(titles, 1U) << "a title from the background: " << testing::PrintToString(arrived);
     EXPECT_FALSE(whatATerminalMakesOf(arrived).sequenceOpen) << testing::PrintToString(arrived);
+}
+
+testing::AssertionResult showsAfterTheTitle(const std::string &notice, const std::string &arrived)
+{
+    const std::size_t at = arrived.find(notice);
+    if (notice.empty() || at == std::string::npos) {
+        return testing::AssertionFailure()
+               << "no notice " << testing::PrintToString(notice) << " in " << testing::PrintToString(arrived);
+    }
+    const TerminalView before = whatATerminalMakesOf(arrived.substr(0, at));
+    const TerminalView after = whatATerminalMakesOf(arrived);
+    if (before.sequenceOpen || before.title != settings.title ||
+        after.text.find(notice) == std::string::npos) {
+        return testing::AssertionFailure()
+               << "the notice went into the title: " << testing::PrintToString(arrived);
+    }
+    return testing::AssertionSuccess();
+}
+
+void expectEndedWithTheTitleClosed(const ShellJob &shell, const std::string &arrived)
+{
+    const Outcome outcome = shell.ended();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(shell.status(), "0\n");
+    const TerminalView view = whatATerminalMakesOf(arrived);
+    EXPECT_EQ(view.title, settings.title) << testing::PrintToString(arrived);
+    EXPECT_FALSE(view.sequenceOpen) << testing::PrintToString(arrived);
 }
 
 } // namespace
