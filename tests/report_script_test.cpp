@@ -4,6 +4,7 @@
 // tests' own check, which also knows the generator. One table of small
 // fixtures, each with a fault or none, and both checks must agree on each.
 #include "support/checks.h"
+#include "support/report.h"
 
 #include <sys/stat.h>
 

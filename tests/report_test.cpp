@@ -2,6 +2,7 @@
 // written, and how it reaches the system. The same cases serve the native
 // build and the Windows build under Wine.
 #include "support/checks.h"
+#include "support/report.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,9 +1,11 @@
 // What only the Windows program has: its file format and imports, the title
 // of its console window, and the order of its calls into the system, seen in
 // Wine's relay trace.
+#include "support/binaries.h"
 #include "support/checks.h"
 #include "support/display.h"
 #include "support/readme.h"
+#include "support/report.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,11 @@
 // what each holds, that the program in it runs, and that its source builds
 // by hand there.
 #include "package/package.h"
+#include "support/binaries.h"
 #include "support/checks.h"
+#include "support/packages.h"
 #include "support/readme.h"
+#include "support/report.h"
 
 #include <algorithm>
 #include <ctime>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/checks.h"
+#include "support/packages.h"
 
 #include <sys/utsname.h>
 

@@ -3,7 +3,9 @@
 // seconds they name, the quotes' matcher, the waiting copies, the
 // downloads and the cl line.
 #include "support/checks.h"
+#include "support/packages.h"
 #include "support/readme.h"
+#include "support/report.h"
 
 #include <algorithm>
 #include <ctime>

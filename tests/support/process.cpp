@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -371,4 +373,22 @@ std::vector<int> childrenOf(int pid)
     std::istringstream pids(
         readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
     return {std::istream_iterator<int>(pids), std::istream_iterator<int>()};
+}
+
+void copySources(const std::string &from, const std::string &to)
+{
+    namespace fs = std::filesystem;
+    Invocation list;
+    list.command = {"git", "-C", from, "ls-files", "-z", "--cached", "--others", "--exclude-standard"};
+    const Outcome listed = execute(list);
+    ASSERT_EQ(listed.status, 0) << "the sources are not a git checkout: " << listed.err;
+    std::istringstream names(listed.out);
+    for (std::string name; std::getline(names, name, '\0');) {
+        if (!fs::exists(fs::path(from) / name)) {
+            continue; // deleted, not yet committed
+        }
+        fs::create_directories((fs::path(to) / name).parent_path());
+        fs::copy_file(fs::path(from) / name, fs::path(to) / name);
+    }
+    fs::copy(fs::path(from) / ".git", fs::path(to) / ".git", fs::copy_options::recursive);
 }

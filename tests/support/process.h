@@ -97,3 +97,8 @@ std::string readFile(const std::string &path);
 
 // Quotes a word for sh.
 std::string shellQuote(const std::string &word);
+
+// The sources as they stand, with their history, copied to `to`: every file
+// that git does not ignore, so that new files count before they are
+// committed too. A failure is fatal to the test.
+void copySources(const std::string &from, const std::string &to);

@@ -1,5 +1,7 @@
 #include "support/pty.h"
 
+#include "support/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -35,6 +37,16 @@ constexpr char kFiller = '.';
 
 } // namespace
 
+std::string titleSequence()
+{
+    return "\033]0;" + settings.title + "\a";
+}
+
+std::string closingSequence()
+{
+    return "\033\\" + titleSequence();
+}
+
 RawTerminal::RawTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
 {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
@@ -42,12 +54,12 @@ RawTerminal::RawTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)
     }
     path_ = ptsname(master_);
     slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios settings{};
-    if (slave_ < 0 || tcgetattr(slave_, &settings) != 0) {
+    termios modes{};
+    if (slave_ < 0 || tcgetattr(slave_, &modes) != 0) {
         fail(path_.c_str());
     }
-    cfmakeraw(&settings);
-    if (tcsetattr(slave_, TCSANOW, &settings) != 0) {
+    cfmakeraw(&modes);
+    if (tcsetattr(slave_, TCSANOW, &modes) != 0) {
         fail("tcsetattr");
     }
 }
@@ -217,12 +229,12 @@ bool RawTerminal::show(const std::string &text) const
 
 void RawTerminal::signalOnKeys() const
 {
-    termios settings{};
-    if (tcgetattr(slave_, &settings) != 0) {
+    termios modes{};
+    if (tcgetattr(slave_, &modes) != 0) {
         fail("tcgetattr");
     }
-    settings.c_lflag |= ISIG;
-    if (tcsetattr(slave_, TCSANOW, &settings) != 0) {
+    modes.c_lflag |= ISIG;
+    if (tcsetattr(slave_, TCSANOW, &modes) != 0) {
         fail("tcsetattr");
     }
 }

@@ -1,13 +1,20 @@
 // A pseudo-terminal whose both ends the test holds: the program takes it as
 // its controlling terminal, and the test reads what reached it. Output
 // processing is off, as after `stty raw -opost`, so what arrives is the
-// bytes that were written. And what a terminal makes of those bytes.
+// bytes that were written. What the program sends a terminal as its title,
+// and what a terminal makes of such bytes.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+
+// ESC ] 0 ; title BEL: what a terminal takes as the title that the program sets.
+std::string titleSequence();
+// ESC \ and then the title sequence again: what closes a title that a
+// terminal took only part of, whether or not that part is still open.
+std::string closingSequence();
 
 class RawTerminal {
   public:

@@ -1,4 +1,6 @@
 #include "support/tmux.h"
+#include "support/pty.h"
+#include "support/report.h"
 
 #include "support/checks.h"
 

@@ -3,6 +3,7 @@
 // it, and the signals are as they were once it is closed.
 #include "support/checks.h"
 #include "support/pty.h"
+#include "support/report.h"
 #include "support/stall.h"
 #include "support/tmux.h"
 #include "terminal/terminal.h"

@@ -3,6 +3,7 @@
 // it, and a short closing write starts again from ESC \.
 #include "support/checks.h"
 #include "support/pty.h"
+#include "support/report.h"
 #include "support/stall.h"
 #include "support/tmux.h"
 #include "terminal/terminal.h"

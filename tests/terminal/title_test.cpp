@@ -3,6 +3,7 @@
 // terminal and in the background, and what the title takes from the heap.
 #include "support/checks.h"
 #include "support/pty.h"
+#include "support/report.h"
 #include "support/stall.h"
 #include "support/tmux.h"
 #include "terminal/terminal.h"
