@@ -167,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                               ".local/share/applications/another.desktop", ".config/another.conf"}}),
     CaseName());
 
-// The experiments' Linux lines, the waiting copy built as the README says,
-// then the experiments' own line that clears them away: the folder is as it
+// The experiments' Linux lines, the waiting copy's build and run among
+// them (Enter comes at once, from an empty standard input), then the
+// experiments' own line that clears them away: the folder is as it
 // was, with nothing of theirs left and nothing of the learner's gone.
 TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
 {
@@ -189,7 +190,6 @@ TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
             }
         }
     }
-    commands += "g++ -std=c++17 waiting.cpp -o waiting\n";
     const std::string cleaning = namedInAParagraph(std::regex("`(rm -f dangling [^`]+)`"));
     ASSERT_FALSE(cleaning.empty()) << "no paragraph gives the experiments' rm -f line";
     Invocation run;
