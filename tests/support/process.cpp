@@ -66,14 +66,14 @@ std::time_t secondAfterARun()
     return now.tv_sec;
 }
 
-bool waitFor(const std::function<bool()> &done)
+bool waitFor(const std::function<bool()> &done, int every)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (done()) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(every));
     }
     return false;
 }
@@ -178,6 +178,10 @@ Child launch(const Invocation &invocation)
         check(posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                                0644),
               "stderr");
+    }
+
+    for (int descriptor = 3; descriptor <= invocation.descriptorsUpTo; ++descriptor) {
+        check(posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDONLY, 0), "descriptor");
     }
 
     posix_spawnattr_t attributes;

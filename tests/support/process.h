@@ -28,6 +28,9 @@ struct Invocation {
     std::string terminal;
     bool errorsToTheTerminal = false; // standard error there too, not to a file
     std::string device;               // what Output::Device writes to: another terminal, say
+    // Descriptors from 3 up to this one held open in the child (on
+    // /dev/null), so that what it opens itself comes after them; 0 for none.
+    int descriptorsUpTo = 0;
 };
 
 struct Outcome {
@@ -87,8 +90,8 @@ std::vector<int> childrenOf(int pid);
 // The signal that has stopped the child since the last call, or 0.
 int stoppedBy(const Child &child);
 
-// Polls `done` every 20 ms, for up to a minute; whether it came true.
-bool waitFor(const std::function<bool()> &done);
+// Polls `done` every `every` milliseconds, for up to a minute; whether it came true.
+bool waitFor(const std::function<bool()> &done, int every = 20);
 
 // A directory of its own for each call, removed when the process exits.
 std::string scratchDirectory();

@@ -211,7 +211,7 @@ std::size_t RawTerminal::moved() const
     return taken_.size() + static_cast<std::size_t>(unread());
 }
 
-void RawTerminal::makeRoom()
+void RawTerminal::takeWhatIsHeld()
 {
     std::string held(static_cast<std::size_t>(unread()), '\0');
     const ssize_t got = read(master_, held.data(), held.size());
@@ -219,6 +219,11 @@ void RawTerminal::makeRoom()
         fail("read");
     }
     taken_.append(held, 0, static_cast<std::size_t>(got));
+}
+
+void RawTerminal::makeRoom()
+{
+    takeWhatIsHeld();
     settle();
 }
 

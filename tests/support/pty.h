@@ -38,6 +38,9 @@ class RawTerminal {
     // Reads what the terminal holds unread, as a reader that comes back to a
     // full terminal would, which leaves room for a few kilobytes.
     void makeRoom();
+    // The same, returning at once: the room comes as the kernel moves the
+    // queued bytes on, which wakes a writer that waits for it.
+    void takeWhatIsHeld();
     // Writes `text` as another program on the same terminal would (the shell),
     // where there is room.
     [[nodiscard]] bool show(const std::string &text) const;

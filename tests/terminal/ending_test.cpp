@@ -107,14 +107,18 @@ TEST(StalledTerminal, LeavesAnIgnoredSignalIgnored)
 }
 
 // A terminal that never takes the close holds the program up no longer than
-// about a second after a signal that ends it, however many come.
-TEST(StalledTerminal, EndsWithinASecondOfASignalWhenTheTerminalNeverTakesTheClose)
+// about a second after a signal that ends it, however many come: whether it
+// waits at its exit, after a report to a file, or before a report to that
+// terminal, where it waits on its own course with the signals free.
+class NeverTaken : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(NeverTaken, EndsWithinASecondOfASignal)
 {
     if (skippedFor()) {
         return;
     }
     StalledTerminal stall(kPart);
-    const Child child = launch(stall.run(Output::File));
+    const Child child = launch(stall.run(GetParam().output));
     ASSERT_TRUE(waitsForTheTerminal(child.pid)) << "the program did not wait to close the title";
     const auto signalled = std::chrono::steady_clock::now();
     char stateAfterTheFirst = '?';
@@ -135,6 +139,11 @@ TEST(StalledTerminal, EndsWithinASecondOfASignalWhenTheTerminalNeverTakesTheClos
     EXPECT_LT(took, std::chrono::milliseconds(2500));
     EXPECT_EQ(stall.drained(), stall.partOfTheTitle()) << "the close came after all";
 }
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, NeverTaken,
+                         testing::Values(EndingCase{"report_to_a_file", SIGTERM, Output::File},
+                                         EndingCase{"report_to_the_terminal", SIGTERM, Output::Terminal}),
+                         CaseName());
 
 // `timeout 1` typed at a prompt runs the program in the foreground, and its
 // SIGTERM must end it on time however the terminal stalls.

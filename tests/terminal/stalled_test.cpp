@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +239,75 @@ TEST(StalledTerminal, TriesTheCloseAboutTenTimesASecond)
     const double perSecond = static_cast<double>(tries) / over.count();
     EXPECT_GE(perSecond, 5.0) << tries << " tries in " << over.count() << " s";
     EXPECT_LE(perSecond, 15.0) << tries << " tries in " << over.count() << " s";
+}
+
+// Room that the terminal makes wakes the waiting close at once, not at the
+// next of its tenth-of-a-second tries. A reader that reads once may wake the
+// program before the kernel has moved the queue on and freed the room, so
+// the terminal is read to the full and then read again, and the program,
+// found at the start of one of its tries, must end within a fifth of a
+// try's slice of that second read, in most of the runs.
+TEST(StalledTerminal, ClosesAsSoonAsTheTerminalMakesRoom)
+{
+    if (skippedFor()) {
+        return;
+    }
+    std::vector<double> milliseconds;
+    for (int run = 0; run < 5; ++run) {
+        StalledTerminal stall(kPart);
+        const Child child = launch(stall.run(Output::File));
+        ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
+        const unsigned long long tries = writeCallsBy(child.pid);
+        ASSERT_TRUE(waitFor([&child, tries]() { return writeCallsBy(child.pid) != tries; }, 1))
+            << "the program did not try the close again";
+        stall.terminal().makeRoom();
+        const auto readAgain = std::chrono::steady_clock::now();
+        stall.terminal().takeWhatIsHeld();
+        ASSERT_TRUE(waitFor([&child]() { return endsWithin(child, std::chrono::milliseconds(0)); }, 1))
+            << "the program did not end";
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - readAgain;
+        milliseconds.push_back(took.count());
+        EXPECT_EQ(stall.drained(), stall.partOfTheTitle() + closingSequence());
+        static_cast<void>(collectedInTime(child));
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    EXPECT_LT(milliseconds[milliseconds.size() / 2], 20.0) << testing::PrintToString(milliseconds);
+}
+
+// A terminal opened past FD_SETSIZE fits in no descriptor set: the close
+// waits out its slices instead, writes nothing past a set, which the
+// sanitizer build would report, and the program ends with the title closed.
+TEST(StalledTerminal, ClosesTheTitleFromADescriptorPastTheSetsSize)
+{
+    if (skippedFor()) {
+        return;
+    }
+    const int past = FD_SETSIZE + 8;
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    ASSERT_GT(files.rlim_max, static_cast<rlim_t>(past)) << "the hard limit of open files leaves no room";
+    files.rlim_cur = std::max(files.rlim_cur, static_cast<rlim_t>(past + 8));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    StalledTerminal stall(kPart);
+    Invocation run = stall.run(Output::File);
+    run.descriptorsUpTo = past;
+    const Child child = launch(run);
+    ASSERT_TRUE(waitsForTheTerminal(child.pid, stall)) << "the program did not wait to close the title";
+    int terminal = -1; // the program's own /dev/tty
+    for (const auto &entry : fs::directory_iterator("/proc/" + std::to_string(child.pid) + "/fd")) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == "/dev/tty") {
+            terminal = std::max(terminal, std::stoi(entry.path().filename().string()));
+        }
+    }
+    stall.terminal().makeRoom();
+    const std::string arrived = stall.drained();
+    const Outcome outcome = collectedInTime(child);
+
+    EXPECT_GT(terminal, FD_SETSIZE) << "the program's terminal is not past the sets' size";
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(arrived, stall.partOfTheTitle() + closingSequence());
 }
 
 } // namespace

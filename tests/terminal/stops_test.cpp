@@ -68,8 +68,11 @@ TEST_P(StopSignal, IsOverOnceContinuedWhileTheTitleWaits)
     kill(job(), signal());
     ASSERT_TRUE(handlerWaitsForTheTerminal(job(), signal()))
         << "the signal stopped it at once, the title open";
+    const auto continued = std::chrono::steady_clock::now();
     kill(job(), SIGCONT);
     EXPECT_TRUE(goesOnWithoutItsHandler(job(), signal())) << "continued, it stopped all the same";
+    // At once, not once the handler's second has run out.
+    EXPECT_LT(std::chrono::steady_clock::now() - continued, std::chrono::milliseconds(300));
     if (stateOf(job()) == 'T') {
         kill(job(), SIGCONT); // so that the case ends
     }
