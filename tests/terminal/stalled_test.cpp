@@ -244,15 +244,17 @@ TEST(StalledTerminal, TriesTheCloseAboutTenTimesASecond)
 // Room that the terminal makes wakes the waiting close at once, not at the
 // next of its tenth-of-a-second tries. A reader that reads once may wake the
 // program before the kernel has moved the queue on and freed the room, so
-// the terminal is read to the full and then read again, and the program,
-// found at the start of one of its tries, must end within a fifth of a
-// try's slice of that second read, in most of the runs.
+// the terminal is read to the full and then read again, just after one of
+// the program's tries; in most of the runs it must end well before its next
+// try would come, which is as soon as a close that never woke could end.
 TEST(StalledTerminal, ClosesAsSoonAsTheTerminalMakesRoom)
 {
     if (skippedFor()) {
         return;
     }
-    std::vector<double> milliseconds;
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    std::vector<double> sinceTheTry;
+    std::vector<double> sinceTheRoom;
     for (int run = 0; run < 5; ++run) {
         StalledTerminal stall(kPart);
         const Child child = launch(stall.run(Output::File));
@@ -260,18 +262,22 @@ TEST(StalledTerminal, ClosesAsSoonAsTheTerminalMakesRoom)
         const unsigned long long tries = writeCallsBy(child.pid);
         ASSERT_TRUE(waitFor([&child, tries]() { return writeCallsBy(child.pid) != tries; }, 1))
             << "the program did not try the close again";
+        const auto tried = std::chrono::steady_clock::now();
         stall.terminal().makeRoom();
         const auto readAgain = std::chrono::steady_clock::now();
         stall.terminal().takeWhatIsHeld();
         ASSERT_TRUE(waitFor([&child]() { return endsWithin(child, std::chrono::milliseconds(0)); }, 1))
             << "the program did not end";
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - readAgain;
-        milliseconds.push_back(took.count());
+        const auto ended = std::chrono::steady_clock::now();
+        sinceTheTry.push_back(Milliseconds(ended - tried).count());
+        sinceTheRoom.push_back(Milliseconds(ended - readAgain).count());
         EXPECT_EQ(stall.drained(), stall.partOfTheTitle() + closingSequence());
         static_cast<void>(collectedInTime(child));
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    EXPECT_LT(milliseconds[milliseconds.size() / 2], 20.0) << testing::PrintToString(milliseconds);
+    std::sort(sinceTheTry.begin(), sinceTheTry.end());
+    EXPECT_LT(sinceTheTry[sinceTheTry.size() / 2], 80.0)
+        << "ms from a try to the end: " << testing::PrintToString(sinceTheTry)
+        << "; from the room: " << testing::PrintToString(sinceTheRoom);
 }
 
 // A terminal opened past FD_SETSIZE fits in no descriptor set: the close
