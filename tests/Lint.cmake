@@ -62,6 +62,13 @@ foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
         set_tests_properties(alone.${name} PROPERTIES LABELS lint)
     endif()
 endforeach()
+# And alone.cmake itself, on copies of main.cpp with a fault each.
+if(GXX)
+    add_test(NAME alone.fixtures COMMAND ${CMAKE_COMMAND} -DCOMPILER=${GXX} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-fixtures -DWARNINGS=${warnings}
+        -DOLD_STANDARDS=gnu++98,c++11 -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone-fixtures.cmake)
+    set_tests_properties(alone.fixtures PROPERTIES LABELS lint)
+endif()
 
 # GoogleTest hands each case's record to its test through GetParam(), which
 # cppcheck does not follow, so it takes their fields for unused.

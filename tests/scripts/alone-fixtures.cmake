@@ -1,0 +1,53 @@
+# alone.cmake, run on copies of the sources whose main.cpp has one fault
+# each: every fixture must fail it, with the words that name the fault, so
+# that alone.cmake cannot pass what it is there to catch.
+#   cmake -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DWARNINGS=-Wall,-Werror -DRAND_MAX=N
+#         -P alone-fixtures.cmake
+file(READ "${SOURCE_DIR}/main.cpp" lesson)
+set(faults "")
+
+# A copy of the sources with `from` in main.cpp replaced by `to`, run
+# through alone.cmake, which must fail saying `expected`.
+function(expect_failure name from to expected)
+    string(FIND "${lesson}" "${from}" at)
+    if(at EQUAL -1)
+        set(faults "${faults}  ${name}: main.cpp has no \"${from}\" to change\n" PARENT_SCOPE)
+        return()
+    endif()
+    string(REPLACE "${from}" "${to}" faulty "${lesson}")
+    set(sources "${DIRECTORY}/${name}/sources")
+    file(REMOVE_RECURSE "${DIRECTORY}/${name}")
+    file(MAKE_DIRECTORY "${sources}")
+    file(WRITE "${sources}/main.cpp" "${faulty}")
+    file(COPY "${SOURCE_DIR}/terminal_title.h" DESTINATION "${sources}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DCOMPILER=${COMPILER}" "-DSOURCE_DIR=${sources}"
+            "-DDIRECTORY=${DIRECTORY}/${name}/alone" "-DWARNINGS=${WARNINGS}" "-DOLD_STANDARDS=${OLD_STANDARDS}"
+            "-DRAND_MAX=${RAND_MAX}" -P "${CMAKE_CURRENT_LIST_DIR}/alone.cmake"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    string(REGEX REPLACE "[ \n]+" " " words "${out}")
+    if(result EQUAL 0)
+        set(faults "${faults}  ${name}: alone.cmake passed it\n" PARENT_SCOPE)
+    elseif(NOT words MATCHES "${expected}")
+        set(faults "${faults}  ${name}: alone.cmake failed without saying \"${expected}\":\n${out}\n" PARENT_SCOPE)
+    else()
+        message(STATUS "${name}: alone.cmake fails it: ${expected}")
+    endif()
+endfunction()
+
+# Built only without the header.
+expect_failure(a_fallback_that_does_not_build "void SetConsoleTitleA(const char * /*title*/) {}"
+    "void SetConsoleTitleA(const char * /*title*/) { undeclared(); }" "main.cpp alone does not build")
+# The strict warnings, -Wconversion among them: time_t does not fit an unsigned.
+expect_failure(a_narrowing_conversion "std::srand(static_cast<unsigned>(std::time(nullptr)));"
+    "std::srand(std::time(nullptr));" "main.cpp alone does not build")
+expect_failure(an_unused_variable "int *p = getRandom();" "int *p = getRandom();\n    int unused = 0;"
+    "main.cpp alone does not build")
+# Built beside the header too.
+expect_failure(a_warning_beside_the_header "#include \"terminal_title.h\""
+    "#include \"terminal_title.h\"\nstatic int unusedBesideTheHeader = 0;" "main.cpp beside-its-header does not build")
+# The report checked.
+expect_failure(a_wrong_report "<< *(p + i) <<" "<< *(p + i) + 1 <<" "main.cpp alone, built with .* reports wrongly")
+
+if(faults)
+    message(FATAL_ERROR "alone.cmake let faulty sources pass:\n${faults}")
+endif()
