@@ -123,6 +123,22 @@ bool outputPaused(const std::string &tty)
     return paused;
 }
 
+// A Unix socket's path holds some 100 bytes, fewer than a deep clone's
+// build tree leaves, so tmux's server listens in a short folder of its own,
+// whatever the depth of the tree.
+TEST(TmuxSocket, IsInAShortFolderOutsideTheBuildTree)
+{
+    if (skippedFor({&settings.tmux})) {
+        return;
+    }
+    const TmuxServer server;
+    ASSERT_TRUE(server.start("sleep 60"));
+    const std::string socket = server.query("#{socket_path}");
+
+    EXPECT_EQ(socket.rfind("/tmp/static-array-tmux.", 0), 0U) << socket;
+    EXPECT_LT(socket.size(), 64U) << socket;
+}
+
 // Ctrl-S stops a terminal's output until Ctrl-Q. The title is the only thing
 // the program sends there, and it is not worth waiting for.
 TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
