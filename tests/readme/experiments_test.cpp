@@ -3,6 +3,7 @@
 // install made.
 #include "support/checks.h"
 #include "support/readme.h"
+#include "support/report.h"
 
 #include <algorithm>
 #include <ctime>
@@ -198,6 +199,92 @@ TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
     const Outcome ran = execute(run);
 
     EXPECT_EQ(entriesUnder(copy), before) << "after running:\n" << commands << cleaning << "\n" << ran.err;
+}
+
+// The Mac's by-hand line, with this machine's clang++ for Apple's, in a copy
+// of the sources: it builds the program beside its header, and runs it.
+// The README gives the same line, word for word.
+TEST(MacPage, ByHandLineBuildsAndRunsTheProgram)
+{
+    if (skippedFor({&settings.clang})) {
+        return;
+    }
+    const std::string text = learnersPages();
+    static const std::regex byHand(R"(`(clang\+\+ [^`]+ main\.cpp [^`]+)`)");
+    std::set<std::string> lines;
+    for (std::sregex_iterator it(text.begin(), text.end(), byHand), end; it != end; ++it) {
+        lines.insert((*it)[1]);
+    }
+    ASSERT_EQ(lines.size(), 1U) << "the pages give these clang++ lines: " << testing::PrintToString(lines);
+    const fs::path copy = fs::path(scratchDirectory()) / "static-array";
+    copySources(settings.source, copy.string());
+    ASSERT_FALSE(HasFatalFailure());
+    Invocation run;
+    run.command = {"bash", "-c",
+                   "clang++() { " + shellQuote(settings.clang.path) + " \"$@\"; }\n" + *lines.begin()};
+    run.directory = copy.string();
+    const Outcome outcome = execute(run);
+
+    EXPECT_EQ(outcome.status, 0) << *lines.begin() << "\n" << outcome.err;
+    EXPECT_TRUE(isReport(Program{"static-array", {}, false}, outcome.out, outcome.started, outcome.finished));
+}
+
+// The Linux page's install, into a home with Debian's own ~/.profile, then
+// its line that reads that profile again: the program runs by its name.
+TEST(LinuxPage, ProfileLinePutsTheInstalledProgramOnThePath)
+{
+    if (skippedFor()) {
+        return;
+    }
+    ASSERT_TRUE(fs::exists("/etc/skel/.profile")) << "no Debian profile to start a home with";
+    const fs::path home = fs::path(scratchDirectory()) / "home";
+    fs::create_directories(home);
+    fs::copy_file("/etc/skel/.profile", home / ".profile");
+    const std::string installLine = namedInAParagraph(std::regex("`(cmake --install build --prefix [^`]+)`"));
+    const std::string profileLine = namedInAParagraph(std::regex(R"(run `(\. ~/\.profile)`)"));
+    ASSERT_FALSE(installLine.empty()) << "no paragraph gives the install line";
+    ASSERT_FALSE(profileLine.empty()) << "no paragraph gives the line that reads the profile again";
+    const fs::path where = fs::path(scratchDirectory());
+    fs::create_directory_symlink(settings.build, where / "build");
+    Invocation install;
+    install.command = {"bash", "-c", installLine + " > /dev/null && " + profileLine + " && static-array"};
+    install.directory = where.string();
+    install.environment = {"HOME=" + home.string(), "PATH=/usr/local/bin:/usr/bin:/bin"};
+    const Outcome outcome = execute(install);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(isReport(Program{"static-array", {}, false}, outcome.out, outcome.started, outcome.finished));
+}
+
+// The Windows page's lines under Wine, with this tree's Windows program for
+// the one that they build: the report, and with WINEDEBUG=-all nothing on
+// standard error.
+TEST(WindowsPage, WineLinesRunTheWindowsProgram)
+{
+    if (skippedFor({&settings.windowsCxx, &settings.wine})) {
+        return;
+    }
+    const std::string built = "out/build/windows/static-array.exe";
+    const std::string program = settings.build + "/windows/static-array.exe";
+    const std::string plain = codeLineStarting(codeUnder("On Linux, under Wine"), "wine ");
+    const std::string quiet = namedInAParagraph(std::regex("`(WINEDEBUG=-all wine [^`]+)`"));
+    for (const std::string &line : {plain, quiet}) {
+        ASSERT_NE(line.find(built), std::string::npos) << "\"" << line << "\" runs no " << built;
+        std::string here = line;
+        here.replace(here.find(built), built.size(), shellQuote(program));
+        Invocation run;
+        run.command = {"bash", "-c",
+                       "wine() { " + shellQuote(settings.wineRun) + " " + shellQuote(settings.wine.path) +
+                           " \"$@\"; }\n" + here};
+        const Outcome outcome = execute(run);
+
+        EXPECT_EQ(outcome.status, 0) << line << "\n" << outcome.err;
+        EXPECT_TRUE(isReport(Program{program, {}, true}, outcome.out, outcome.started, outcome.finished))
+            << line;
+        if (line == quiet) {
+            EXPECT_EQ(outcome.err, "") << line;
+        }
+    }
 }
 
 std::string asRunHere(const std::string &commands)

@@ -8,6 +8,7 @@
 #include "support/report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The anchors that GitHub gives the headings of a Markdown text.
+std::set<std::string> headingAnchorsOf(const std::string &text);
 
 // The tests read the title from main.cpp, so a slip there would pass them
 // all; here it is held against the one the README tells the learner of.
@@ -230,6 +234,119 @@ TEST(ClLine, BuildsWhatThePresetsBuild)
         EXPECT_NE(outcome.err.find(meaning), std::string::npos) << "no " << meaning << " in:\n"
                                                                 << outcome.err;
     }
+}
+
+// Every link of the learner's pages leads somewhere: to a file of the
+// sources and, after #, to one of its headings as GitHub names them, or out
+// of the repository only to the Releases page.
+TEST(Links, LeadToFilesAndHeadingsOfTheSources)
+{
+    static const std::regex link(R"(\]\(([^)\s]+)\))");
+    std::size_t checked = 0;
+    for (const char *page : kLearnersPages) {
+        const fs::path from = fs::path(settings.source) / page;
+        const std::string text = readFile(from.string());
+        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+            const std::string target = (*it)[1];
+            if (target.rfind("https://", 0) == 0) {
+                continue;
+            }
+            ++checked;
+            const std::size_t hash = target.find('#');
+            const std::string file = target.substr(0, hash);
+            const fs::path resolved = file.empty() ? from : (from.parent_path() / file).lexically_normal();
+            if (resolved.string().rfind(settings.source, 0) != 0) {
+                EXPECT_EQ(resolved.filename(), "latest") << page << " links out of the sources: " << target;
+                continue;
+            }
+            ASSERT_TRUE(fs::exists(resolved)) << page << " links to " << target << ", which is not there";
+            if (hash != std::string::npos) {
+                const std::set<std::string> anchors = headingAnchorsOf(readFile(resolved.string()));
+                EXPECT_EQ(anchors.count(target.substr(hash + 1)), 1U)
+                    << page << " links to " << target << "; its headings are "
+                    << testing::PrintToString(anchors);
+            }
+        }
+    }
+    EXPECT_GT(checked, 5U) << "the pages link to almost nothing";
+}
+
+// The Mac's page quotes what the configure says, names a preset there is,
+// and gives the README's run line.
+TEST(MacPage, QuotesTheBuildAsItIs)
+{
+    std::string page = readFile(settings.source + "/docs/macos.md");
+    std::replace(page.begin(), page.end(), '\n', ' ');
+    const std::string linkage = readFile(settings.source + "/cmake/Linkage.cmake");
+    static const std::regex quote(R"re(\("(static-array links: [^"]+)"\))re");
+    std::smatch quoted;
+    ASSERT_TRUE(std::regex_search(page, quoted, quote)) << "docs/macos.md quotes no linkage message";
+    // It prints "static-array links: " and then what it set the linkage to.
+    const std::string said = quoted[1].str().substr(std::string("static-array links: ").size());
+    const std::size_t at = linkage.find("set(linkage \"" + said);
+    const std::size_t after = at + std::string("set(linkage \"").size() + said.size();
+    EXPECT_TRUE(at != std::string::npos && after < linkage.size() &&
+                (linkage[after] == '"' || linkage[after] == ','))
+        << "cmake/Linkage.cmake says no \"" << quoted[1] << "\", up to a comma or its end";
+
+    const std::string presets = readFile(settings.source + "/CMakePresets.json");
+    static const std::regex preset(R"(cmake --workflow --preset (\S+))");
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(page, named, preset)) << "docs/macos.md runs no workflow";
+    EXPECT_NE(presets.find("\"name\": \"" + named[1].str() + "\""), std::string::npos)
+        << "CMakePresets.json has no preset " << named[1];
+
+    const std::string runLine = codeLineStarting(codeUnder("Run it"), "cmake -S . -B build");
+    ASSERT_FALSE(runLine.empty()) << "the README's Run it has no run line";
+    EXPECT_NE(page.find(runLine), std::string::npos)
+        << "docs/macos.md gives another run line than " << runLine;
+}
+
+// The Windows page's package lines are those that its jobs and the tool
+// table install: MinGW's from MSYS2, and Wine's from Debian.
+TEST(WindowsPage, InstallsThePackagesThatTheJobsAndTheTestsUse)
+{
+    const std::string page = readFile(settings.source + "/docs/windows.md");
+    const std::string workflow = readFile(settings.source + "/.github/workflows/ci.yml");
+    static const std::regex pacman(R"(pacman -S --noconfirm (\S+)`)");
+    std::smatch mingw;
+    ASSERT_TRUE(std::regex_search(page, mingw, pacman)) << "docs/windows.md installs no MinGW compiler";
+    EXPECT_NE(workflow.find("install: " + mingw[1].str()), std::string::npos)
+        << "the MinGW job installs no " << mingw[1];
+
+    const std::string wineLine =
+        codeLineStarting(codeUnder("On Linux, under Wine"), "dpkg --add-architecture");
+    ASSERT_FALSE(wineLine.empty()) << "docs/windows.md has no line that installs Wine";
+    const std::string packages =
+        settings.wine.install.substr(settings.wine.install.rfind("apt-get install ") + 16);
+    EXPECT_EQ(wineLine.substr(wineLine.rfind(' ', wineLine.size() - packages.size() - 1) + 1), packages)
+        << wineLine << " does not end with the tool table's " << packages;
+    EXPECT_NE(wineLine.find("apt-get install -y "), std::string::npos) << wineLine << " would ask";
+}
+
+std::set<std::string> headingAnchorsOf(const std::string &text)
+{
+    std::set<std::string> anchors;
+    std::istringstream lines(text);
+    bool fenced = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            fenced = !fenced;
+        }
+        if (fenced || line.rfind('#', 0) != 0) {
+            continue;
+        }
+        std::string anchor;
+        for (const char c : line.substr(line.find_first_not_of('#'))) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-') {
+                anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (c == ' ') {
+                anchor += '-';
+            }
+        }
+        anchors.insert(anchor.substr(anchor.find_first_not_of('-')));
+    }
+    return anchors;
 }
 
 } // namespace
