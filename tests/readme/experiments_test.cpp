@@ -37,6 +37,14 @@ const std::string kMsys2Block = "# MSYS2 MINGW32 shell, on Windows";
 // toolchain's, and a program that the shell would start itself, Wine starts.
 std::string asRunHere(const std::string &commands);
 
+// A sh function `name` that runs `words`, then the function's own arguments.
+std::string shellFunction(const std::string &name, const std::vector<std::string> &words);
+
+// The Linux page's install line, run in bash where `build` is this tree,
+// with `home` as the home folder and only the system's folders on the PATH,
+// then `then` in the same shell. A page without the line fails the case.
+Outcome afterTheInstall(const fs::path &home, const std::string &then);
+
 // A copy of the sources at `copy`, with the program built where the README
 // builds it, as a learner's clone is once its run line has run.
 void copyWithTheProgramBuilt(const fs::path &copy);
@@ -126,18 +134,9 @@ TEST_P(CleaningUp, RemovesWhatTheInstallMadeAndKeepsTheRest)
         std::ofstream(home / file) << "the learner's own\n";
     }
     const std::set<std::string> before = entriesUnder(home);
-    // The Linux page's install line, run where `build` is this tree.
-    const std::string installLine = namedInAParagraph(std::regex("`(cmake --install build --prefix [^`]+)`"));
-    ASSERT_FALSE(installLine.empty()) << "no paragraph gives the install line";
-    const fs::path where = fs::path(scratchDirectory());
-    fs::create_directory_symlink(settings.build, where / "build");
-    Invocation install;
-    install.command = {"bash", "-c", installLine};
-    install.directory = where.string();
-    install.environment = {"HOME=" + home.string()};
-    const Outcome installed = execute(install);
-    ASSERT_EQ(installed.status, 0) << installLine << "\n" << installed.out << installed.err;
-    ASSERT_TRUE(fs::exists(home / ".local/bin/static-array")) << installLine;
+    const Outcome installed = afterTheInstall(home, "");
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    ASSERT_TRUE(fs::exists(home / ".local/bin/static-array"));
 
     std::string lines;
     for (const Piece &block : codeUnder("Cleaning up")) {
@@ -220,8 +219,7 @@ TEST(MacPage, ByHandLineBuildsAndRunsTheProgram)
     copySources(settings.source, copy.string());
     ASSERT_FALSE(HasFatalFailure());
     Invocation run;
-    run.command = {"bash", "-c",
-                   "clang++() { " + shellQuote(settings.clang.path) + " \"$@\"; }\n" + *lines.begin()};
+    run.command = {"bash", "-c", shellFunction("clang++", {settings.clang.path}) + *lines.begin()};
     run.directory = copy.string();
     const Outcome outcome = execute(run);
 
@@ -240,17 +238,9 @@ TEST(LinuxPage, ProfileLinePutsTheInstalledProgramOnThePath)
     const fs::path home = fs::path(scratchDirectory()) / "home";
     fs::create_directories(home);
     fs::copy_file("/etc/skel/.profile", home / ".profile");
-    const std::string installLine = namedInAParagraph(std::regex("`(cmake --install build --prefix [^`]+)`"));
     const std::string profileLine = namedInAParagraph(std::regex(R"(run `(\. ~/\.profile)`)"));
-    ASSERT_FALSE(installLine.empty()) << "no paragraph gives the install line";
     ASSERT_FALSE(profileLine.empty()) << "no paragraph gives the line that reads the profile again";
-    const fs::path where = fs::path(scratchDirectory());
-    fs::create_directory_symlink(settings.build, where / "build");
-    Invocation install;
-    install.command = {"bash", "-c", installLine + " > /dev/null && " + profileLine + " && static-array"};
-    install.directory = where.string();
-    install.environment = {"HOME=" + home.string(), "PATH=/usr/local/bin:/usr/bin:/bin"};
-    const Outcome outcome = execute(install);
+    const Outcome outcome = afterTheInstall(home, " > /dev/null && " + profileLine + " && static-array");
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(isReport(Program{"static-array", {}, false}, outcome.out, outcome.started, outcome.finished));
@@ -273,9 +263,7 @@ TEST(WindowsPage, WineLinesRunTheWindowsProgram)
         std::string here = line;
         here.replace(here.find(built), built.size(), shellQuote(program));
         Invocation run;
-        run.command = {"bash", "-c",
-                       "wine() { " + shellQuote(settings.wineRun) + " " + shellQuote(settings.wine.path) +
-                           " \"$@\"; }\n" + here};
+        run.command = {"bash", "-c", shellFunction("wine", settings.wineCommand()) + here};
         const Outcome outcome = execute(run);
 
         EXPECT_EQ(outcome.status, 0) << line << "\n" << outcome.err;
@@ -291,11 +279,8 @@ std::string asRunHere(const std::string &commands)
 {
     const std::string toolchain = settings.windowsCxx.path.substr(0, settings.windowsCxx.path.rfind("g++"));
     static const std::regex program(R"((^|[ &|;])(\./[\w-]+\.exe))");
-    return "g++() { " + shellQuote(settings.windowsCxx.path) + " \"$@\"; }\nnm() { " +
-           shellQuote(toolchain + "nm") + " \"$@\"; }\n" +
-           std::regex_replace(commands, program,
-                              "$1" + shellQuote(settings.wineRun) + " " + shellQuote(settings.wine.path) +
-                                  " $2");
+    return shellFunction("g++", {settings.windowsCxx.path}) + shellFunction("nm", {toolchain + "nm"}) +
+           std::regex_replace(commands, program, "$1" + shellCommand(settings.wineCommand()) + " $2");
 }
 
 void copyWithTheProgramBuilt(const fs::path &copy)
@@ -306,6 +291,27 @@ void copyWithTheProgramBuilt(const fs::path &copy)
     }
     fs::create_directories(copy / "build");
     fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
+}
+
+std::string shellFunction(const std::string &name, const std::vector<std::string> &words)
+{
+    return name + "() { " + shellCommand(words) + " \"$@\"; }\n";
+}
+
+Outcome afterTheInstall(const fs::path &home, const std::string &then)
+{
+    const std::string installLine = namedInAParagraph(std::regex("`(cmake --install build --prefix [^`]+)`"));
+    if (installLine.empty()) {
+        ADD_FAILURE() << "no paragraph gives the install line";
+        return {};
+    }
+    const fs::path where = fs::path(scratchDirectory());
+    fs::create_directory_symlink(settings.build, where / "build");
+    Invocation install;
+    install.command = {"bash", "-c", installLine + then};
+    install.directory = where.string();
+    install.environment = {"HOME=" + home.string(), "PATH=/usr/local/bin:/usr/bin:/bin"};
+    return execute(install);
 }
 
 } // namespace

@@ -103,6 +103,15 @@ std::string shellQuote(const std::string &word)
     return quoted + "'";
 }
 
+std::string shellCommand(const std::vector<std::string> &words)
+{
+    std::string command;
+    for (const std::string &word : words) {
+        command += (command.empty() ? "" : " ") + shellQuote(word);
+    }
+    return command;
+}
+
 Child launch(const Invocation &invocation)
 {
     Child child;

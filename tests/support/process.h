@@ -100,6 +100,8 @@ std::string readFile(const std::string &path);
 
 // Quotes a word for sh.
 std::string shellQuote(const std::string &word);
+// `words` as one sh command line, each quoted.
+std::string shellCommand(const std::vector<std::string> &words);
 
 // The sources as they stand, with their history, copied to `to`: every file
 // that git does not ignore, so that new files count before they are

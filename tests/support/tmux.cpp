@@ -105,11 +105,7 @@ PaneRun::PaneRun(const TmuxServer &server)
 
 std::string PaneRun::toTheTerminal(const std::vector<std::string> &words) const
 {
-    std::string command;
-    for (const auto &word : words) {
-        command += shellQuote(word) + " ";
-    }
-    return command + "2>" + shellQuote(err);
+    return shellCommand(words) + " 2>" + shellQuote(err);
 }
 
 std::string PaneRun::redirected(const std::vector<std::string> &words) const

@@ -169,11 +169,8 @@ TEST(StalledTerminal, GetsTheWholeTitleBeforeAReportThroughAPipe)
         return;
     }
     StalledTerminal stall(kPart);
-    std::string pipeline;
-    for (const std::string &word : programUnderTest.command()) {
-        pipeline += shellQuote(word) + " ";
-    }
-    const Child child = launch(stall.run({"sh", "-c", pipeline + "| cat"}, Output::Terminal));
+    const std::string pipeline = shellCommand(programUnderTest.command()) + " | cat";
+    const Child child = launch(stall.run({"sh", "-c", pipeline}, Output::Terminal));
     ASSERT_TRUE(waitFor([&child]() {
         const std::vector<int> pipeline = childrenOf(child.pid);
         return std::any_of(pipeline.begin(), pipeline.end(), [](int pid) {
