@@ -50,6 +50,8 @@ static_array_tool_check(warnings.clang++ CLANGXX
 # compiler's default standard (clang 14's is C++14) and the same warnings,
 # built and run.
 list(JOIN strict_warnings "," warnings)
+# Older than the header's C++14; a Mac's clang takes C++98 by default.
+set(old_standards gnu++98,c++11)
 foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
     string(REPLACE ":" ";" compiler_name "${compiler_name}")
     list(GET compiler_name 0 compiler)
@@ -57,7 +59,7 @@ foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
     if(${compiler}) # where it is missing, warnings.${name} says so
         add_test(NAME alone.${name} COMMAND ${CMAKE_COMMAND} -DCOMPILER=${${compiler}}
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-${name}
-            -DWARNINGS=${warnings} -DOLD_STANDARDS=gnu++98,c++11 -DRAND_MAX=${rand_max}
+            -DWARNINGS=${warnings} -DOLD_STANDARDS=${old_standards} -DRAND_MAX=${rand_max}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
         set_tests_properties(alone.${name} PROPERTIES LABELS lint)
     endif()
@@ -66,7 +68,7 @@ endforeach()
 if(GXX)
     add_test(NAME alone.fixtures COMMAND ${CMAKE_COMMAND} -DCOMPILER=${GXX} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
         -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-fixtures -DWARNINGS=${warnings}
-        -DOLD_STANDARDS=gnu++98,c++11 -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone-fixtures.cmake)
+        -DOLD_STANDARDS=${old_standards} -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone-fixtures.cmake)
     set_tests_properties(alone.fixtures PROPERTIES LABELS lint)
 endif()
 

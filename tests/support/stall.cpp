@@ -1,8 +1,7 @@
 #include "support/stall.h"
-#include "support/pty.h"
-#include "support/report.h"
 
 #include "support/checks.h"
+#include "support/report.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +89,8 @@ testing::AssertionResult waitsForTheTerminal(int pid, StalledTerminal &stall)
     const std::size_t filler = stall.terminal().filler().size();
     const std::string after = arrived.substr(std::min(filler, arrived.size()));
     const std::string title = titleSequence();
-    std::size_t taken = 0;
-    while (taken < after.size() && taken < title.size() && after[taken] == title[taken]) {
-        ++taken;
-    }
+    const auto taken = static_cast<std::size_t>(
+        std::mismatch(after.begin(), after.end(), title.begin(), title.end()).first - after.begin());
     if (taken > stall.part()) {
         return testing::AssertionFailure()
                << "the stalled terminal's setup (RawTerminal::leaveRoom) left room for more than the "
