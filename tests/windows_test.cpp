@@ -57,16 +57,17 @@ TEST(MinGWLine, GivesTheProgramA64BitClockWithThePagesDefine)
 }
 
 // A Command Prompt puts its own title back once a program ends, so the case
-// runs the README's copy of main.cpp that waits for Enter, built with the
-// README's MinGW line, in a console window of Wine's on a display of the
-// case's own: it reads the window's name while the copy waits, and then
-// presses Enter, which alone ends it.
+// runs the README's copy of main.cpp that waits for Enter, built by the
+// build, in a console window of Wine's on the display that the fixture
+// started: it reads the window's name once the copy waits, as Wine's
+// console traces its read, and then presses Enter, which alone ends it.
 TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
 {
     if (skippedFor({&settings.windowsCxx, &settings.xvfb, &settings.xwininfo, &settings.xdotool,
                     &settings.wineserver})) {
         return;
     }
+    // The README's line makes the very copy that the build built.
     const std::string directory = scratchDirectory();
     std::filesystem::copy_file(settings.source + "/main.cpp", directory + "/main.cpp");
     const std::string copyLine = codeLineStarting(codeUnder("The title, while the program runs"), "sed ");
@@ -76,19 +77,17 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
     copy.directory = directory;
     const Outcome copied = execute(copy);
     ASSERT_EQ(copied.status, 0) << copyLine << ": " << copied.err;
-    Invocation build;
-    build.command = {settings.windowsCxx.path, "-std=c++17", "-static", "waiting.cpp", "-o", "waiting.exe"};
-    build.directory = directory;
-    const Outcome built = execute(build);
-    ASSERT_EQ(built.status, 0) << built.err;
+    const std::filesystem::path built = std::filesystem::path(settings.waiting).replace_extension(".cpp");
+    ASSERT_EQ(readFile(directory + "/waiting.cpp"), readFile(built.string()))
+        << copyLine << " does not make the copy that the build built, " << built;
 
-    const VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.log();
+    const VirtualDisplay display(settings.consoleDisplay);
     Invocation console;
-    console.command = {settings.wineConsoleRun, settings.wine.path, "wineconsole",
-                       directory + "/waiting.exe"};
-    console.environment = {"DISPLAY=" + display.name()};
+    console.command = {settings.wineConsoleRun, settings.wine.path, "wineconsole", settings.waiting};
+    // conhost.exe traces each read of its input, which the copy waits in.
+    console.environment = {"DISPLAY=" + display.name(), "WINEDEBUG=+console"};
     const Child running = launch(console);
+    const std::string trace = running.directory + "/stderr";
     const auto launched = std::chrono::steady_clock::now();
     // conhost.exe has other windows than the console (its input method's,
     // "Default IME"), in no set order, so the console is the one of them
@@ -97,7 +96,8 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
     VirtualDisplay::Window window;
     std::string shown;
     std::string timeline;
-    const bool titled = waitFor([&]() {
+    bool reading = false;
+    const bool settled = waitFor([&]() {
         std::string now;
         for (const VirtualDisplay::Window &each : display.windows()) {
             now += " (" + each.className + ") \"" + each.name + "\"";
@@ -111,21 +111,22 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
                 "\n  at " + std::to_string(after.count()) + " s:" + (now.empty() ? " no window" : now);
             shown = now;
         }
-        return !window.id.empty();
+        reading = readFile(trace).find(":trace:console:read_console") != std::string::npos;
+        return (!window.id.empty() && reading) || stateOf(running.pid) == 'Z';
     });
-    // A copy that did not wait would be gone well within this.
-    const bool waited = titled && !endsWithin(running, std::chrono::seconds(2));
-    const bool pressed = waited && display.press(window, "Return");
+    const bool waited = settled && reading && stateOf(running.pid) != 'Z';
+    const bool pressed = waited && !window.id.empty() && display.press(window, "Return");
     const Outcome ended = collect(running, std::chrono::seconds(10));
-    Invocation stop;
-    stop.command = {settings.wineConsoleRun, settings.wineserver.path, "-k"}; // every process of that prefix
-    static_cast<void>(execute(stop));
 
-    EXPECT_TRUE(titled) << "no console window is named \"" << settings.title << "\"; the display showed"
-                        << timeline << "\nWine said: " << readFile(running.directory + "/stderr");
-    EXPECT_TRUE(waited) << "the program ended without Enter";
+    EXPECT_FALSE(window.id.empty()) << "no console window is named \"" << settings.title
+                                    << "\"; the display showed" << timeline
+                                    << "\nXvfb said: " << display.log();
+    EXPECT_TRUE(waited) << "the program ended, or never read its input, before Enter";
     EXPECT_TRUE(pressed) << "xdotool could not press Enter in the window";
     EXPECT_FALSE(ended.killed) << "Enter did not end the program within 10 s";
+    EXPECT_EQ(ended.status, 0) << "Wine said: "
+                               << ended.err.substr(ended.err.size() -
+                                                   std::min<std::size_t>(ended.err.size(), 2000));
 }
 
 // Wine's helper processes (services.exe and the rest) may share the trace,

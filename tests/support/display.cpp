@@ -2,48 +2,14 @@
 
 #include "support/settings.h"
 
-#include <csignal>
 #include <regex>
 #include <sstream>
 
-namespace {
-
-// Xvfb finds a free display itself, and names it on -displayfd's descriptor.
-Child startedServer()
-{
-    Invocation run;
-    run.command = {settings.xvfb.path, "-displayfd", "1", "-nolisten", "tcp"};
-    const std::string home = scratchDirectory(); // for its caches, not the user's
-    run.environment = {"HOME=" + home, "XDG_CACHE_HOME=" + home + "/.cache"};
-    return launch(run);
-}
-
-std::string displayOf(const Child &server)
-{
-    const std::string announced = server.directory + "/stdout";
-    if (!waitFor([&announced]() {
-            const std::string text = readFile(announced);
-            return !text.empty() && text.back() == '\n';
-        })) {
-        return "";
-    }
-    const std::string number = readFile(announced);
-    return ":" + number.substr(0, number.size() - 1);
-}
-
-} // namespace
-
-VirtualDisplay::VirtualDisplay() : server_(startedServer()), name_(displayOf(server_)) {}
-
-VirtualDisplay::~VirtualDisplay()
-{
-    kill(server_.pid, SIGTERM);
-    static_cast<void>(collect(server_, std::chrono::seconds(10)));
-}
+VirtualDisplay::VirtualDisplay(const std::string &file) : name_(readFile(file)), log_(file + ".log") {}
 
 std::string VirtualDisplay::log() const
 {
-    return readFile(server_.directory + "/stderr");
+    return readFile(log_);
 }
 
 std::vector<VirtualDisplay::Window> VirtualDisplay::windows() const

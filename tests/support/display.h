@@ -1,5 +1,7 @@
-// An X display of the test's own, on Xvfb, for a program that opens windows,
-// and the names of the windows on it.
+// An X display on Xvfb, for a program that opens windows, and the names of
+// the windows on it. The display is the one that the fixture
+// (scripts/start-display.cmake) started and named in a file, with its log
+// beside it.
 #pragma once
 
 #include "support/process.h"
@@ -9,12 +11,9 @@
 
 class VirtualDisplay {
   public:
-    VirtualDisplay();
-    ~VirtualDisplay();
-    VirtualDisplay(const VirtualDisplay &) = delete;
-    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+    explicit VirtualDisplay(const std::string &file);
 
-    // ":N", for DISPLAY; empty where Xvfb did not start.
+    // ":N", for DISPLAY.
     [[nodiscard]] const std::string &name() const { return name_; }
     [[nodiscard]] std::string log() const;
 
@@ -31,6 +30,6 @@ class VirtualDisplay {
     [[nodiscard]] bool press(const Window &window, const std::string &key) const;
 
   private:
-    Child server_;
     std::string name_;
+    std::string log_;
 };

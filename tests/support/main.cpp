@@ -112,6 +112,8 @@ int main(int argc, char **argv)
     const std::map<std::string, std::string *> paths = {{"--program", &programUnderTest.path},
                                                         {"--wine-run", &settings.wineRun},
                                                         {"--wine-console-run", &settings.wineConsoleRun},
+                                                        {"--console-display", &settings.consoleDisplay},
+                                                        {"--waiting", &settings.waiting},
                                                         {"--packages", &settings.packages},
                                                         {"--build", &settings.build},
                                                         {"--source", &settings.source},

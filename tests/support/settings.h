@@ -50,8 +50,12 @@ struct Settings {
     Tool xdotool{"XDOTOOL"};
     Tool valgrind{"VALGRIND"};
     std::string wineRun; // runs a command against this tree's Wine prefix
-    // And against the console window's, with the display that it is given.
+    // And against the console window's, whose desktop is on the display
+    // that the file consoleDisplay names; waiting is the README's copy of
+    // the Windows program that waits for Enter, built for that case.
     std::string wineConsoleRun;
+    std::string consoleDisplay;
+    std::string waiting;
     // Off in the sanitizer and valgrind builds, whose own system calls
     // would fill a trace, and which LeakSanitizer will not run under.
     bool traceable = true;
