@@ -167,13 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
                               ".local/share/applications/another.desktop", ".config/another.conf"}}),
     CaseName());
 
-// The experiments' Linux lines, the waiting copy's build and run among
+class Experiments : public testing::TestWithParam<ExperimentCase> {};
+
+// Each experiment's Linux lines, the waiting copy's build and run among
 // them (Enter comes at once, from an empty standard input), then the
-// experiments' own line that clears them away: the folder is as it
-// was, with nothing of theirs left and nothing of the learner's gone.
-TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
+// experiments' own line that clears them away: the folder is as it was,
+// with nothing of theirs left and nothing of the learner's gone. Each
+// experiment starts from the program's build alone, so each runs in a
+// copy of its own, beside the others.
+TEST_P(Experiments, LeaveNothingThatTheirCleaningUpMisses)
 {
-    if (skippedFor({&settings.clang, &settings.strace})) {
+    if (skippedFor({GetParam().needs})) {
         return;
     }
     const fs::path copy = fs::path(scratchDirectory()) / "static-array";
@@ -182,14 +186,12 @@ TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
     const std::set<std::string> before = entriesUnder(copy);
 
     std::string commands;
-    for (const char *heading : {"Where `r` lives", "Take `static` away", "One write per line",
-                                "The title, while the program runs"}) {
-        for (const Piece &block : codeUnder(heading)) {
-            if (block.language == "sh" && block.text.rfind(kMsys2Block, 0) != 0) {
-                commands += block.text;
-            }
+    for (const Piece &block : codeUnder(GetParam().heading)) {
+        if (block.language == "sh" && block.text.rfind(kMsys2Block, 0) != 0) {
+            commands += block.text;
         }
     }
+    ASSERT_FALSE(commands.empty()) << "no Linux lines under the heading \"" << GetParam().heading << "\"";
     const std::string cleaning = namedInAParagraph(std::regex("`(rm -f dangling [^`]+)`"));
     ASSERT_FALSE(cleaning.empty()) << "no paragraph gives the experiments' rm -f line";
     Invocation run;
@@ -199,6 +201,14 @@ TEST(Experiments, LeaveNothingThatTheirCleaningUpMisses)
 
     EXPECT_EQ(entriesUnder(copy), before) << "after running:\n" << commands << cleaning << "\n" << ran.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readme, Experiments,
+    testing::Values(ExperimentCase{"where_r_lives", "Where `r` lives", nullptr, false},
+                    ExperimentCase{"without_static", "Take `static` away", &settings.clang, false},
+                    ExperimentCase{"one_write_per_line", "One write per line", &settings.strace, false},
+                    ExperimentCase{"the_waiting_copy", "The title, while the program runs", nullptr, false}),
+    CaseName());
 
 // The Mac's by-hand line, with this machine's clang++ for Apple's, in a copy
 // of the sources: it builds the program beside its header, and runs it.

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(StalledTerminal, NeverTaken,
                                          EndingCase{"report_to_the_terminal", SIGTERM, Output::Terminal}),
                          CaseName());
 
-// `timeout 1` typed at a prompt runs the program in the foreground, and its
+// `timeout 0.5` typed at a prompt runs the program in the foreground, and its
 // SIGTERM must end it on time however the terminal stalls.
 TEST(StalledTerminal, EndsOnTimeUnderTimeout)
 {
@@ -153,7 +153,7 @@ TEST(StalledTerminal, EndsOnTimeUnderTimeout)
         return;
     }
     StalledTerminal stall(kPart);
-    const Child child = launch(stall.run(programAfter({"timeout", "1"}), Output::File));
+    const Child child = launch(stall.run(programAfter({"timeout", "0.5"}), Output::File));
     const Outcome outcome = collectedInTime(child);
 
     EXPECT_EQ(outcome.status, 124) << "timeout did not time the program out: " << outcome.err;
