@@ -1,7 +1,5 @@
 # The linters, and main.cpp alone compiled with each compiler's strict
-# warnings, in trees with STATIC_ARRAY_CHECKS (the ci preset). clang-tidy is
-# no test: it runs with each compile of such a tree (CMAKE_CXX_CLANG_TIDY),
-# and a finding fails the build.
+# warnings, in trees with STATIC_ARRAY_CHECKS (the ci preset).
 if(NOT STATIC_ARRAY_CHECKS)
     return()
 endif()
@@ -37,6 +35,40 @@ function(static_array_tool_check name tool)
     set_tests_properties(${name} PROPERTIES LABELS lint)
     set(${tool} "${${tool}}" PARENT_SCOPE)
 endfunction()
+
+# clang-tidy, on every source of the program and of the tests, with the
+# flags that its target compiles it with. It takes seconds a source, so it
+# is a target of its own, `lint`, that the build leaves out and the case
+# lint.clang-tidy builds while the other cases run, first of them all.
+# Each source is linted by the compile of a mirror target (CXX_CLANG_TIDY),
+# whose compiler, once clang-tidy has passed the source, only preprocesses
+# it (-E, which the launcher adds where clang-tidy does not see it): its
+# output and header dependencies are what Ninja needs to lint again only
+# what an edit touched.
+static_array_find_tool(CLANG_TIDY)
+if(CLANG_TIDY)
+    add_custom_target(lint)
+    foreach(target IN ITEMS static-array ${test_programs})
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(directory ${target} SOURCE_DIR)
+        list(FILTER sources INCLUDE REGEX "\\.cpp$")
+        list(TRANSFORM sources PREPEND ${directory}/ REGEX "^[^/]")
+        add_library(${target}-lint OBJECT EXCLUDE_FROM_ALL ${sources})
+        foreach(property IN ITEMS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES)
+            get_target_property(value ${target} ${property})
+            if(value)
+                set_property(TARGET ${target}-lint PROPERTY ${property} "${value}")
+            endif()
+        endforeach()
+        set_target_properties(${target}-lint PROPERTIES CXX_CLANG_TIDY "${CLANG_TIDY};--quiet"
+            CXX_COMPILER_LAUNCHER "sh;-c;\"$0\" \"$@\" -E")
+        add_dependencies(lint ${target}-lint)
+    endforeach()
+    add_test(NAME lint.clang-tidy COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target lint)
+    set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint COST 10000)
+else()
+    static_array_tool_check(lint.clang-tidy CLANG_TIDY) # listed, and skipped with what installs it
+endif()
 
 # main.cpp alone, as a learner compiles it, with each compiler's strict warnings.
 set(strict_warnings ${static_array_strict_warnings} -Werror)
