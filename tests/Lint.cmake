@@ -48,7 +48,12 @@ endfunction()
 static_array_find_tool(CLANG_TIDY)
 if(CLANG_TIDY)
     add_custom_target(lint)
-    foreach(target IN ITEMS static-array ${test_programs})
+    # Ninja starts ready steps in the order that they were written, and the
+    # concerns' sources, written last, take longest (the README's pages 30 s
+    # of one core): so they come first, and do not start half a run late.
+    set(linted static-array ${test_programs})
+    list(REVERSE linted)
+    foreach(target IN LISTS linted)
         get_target_property(sources ${target} SOURCES)
         get_target_property(directory ${target} SOURCE_DIR)
         list(FILTER sources INCLUDE REGEX "\\.cpp$")
