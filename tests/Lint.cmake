@@ -93,20 +93,30 @@ foreach(compiler_name IN ITEMS GXX:g++ CLANGXX:clang++)
     string(REPLACE ":" ";" compiler_name "${compiler_name}")
     list(GET compiler_name 0 compiler)
     list(GET compiler_name 1 name)
-    if(${compiler}) # where it is missing, warnings.${name} says so
-        add_test(NAME alone.${name} COMMAND ${CMAKE_COMMAND} -DCOMPILER=${${compiler}}
-            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-${name}
-            -DWARNINGS=${warnings} -DOLD_STANDARDS=${old_standards} -DRAND_MAX=${rand_max}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
-        set_tests_properties(alone.${name} PROPERTIES LABELS lint)
+    if(NOT ${compiler}) # where it is missing, warnings.${name} says so
+        continue()
     endif()
+    foreach(copy IN ITEMS alone beside-its-header)
+        add_test(NAME alone.${name}.${copy} COMMAND ${CMAKE_COMMAND} -DCOMPILER=${${compiler}}
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-${name}-${copy}
+            -DCOPY=${copy} -DWARNINGS=${warnings} -DOLD_STANDARDS=${old_standards} -DRAND_MAX=${rand_max}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone.cmake)
+        set_tests_properties(alone.${name}.${copy} PROPERTIES LABELS lint)
+    endforeach()
 endforeach()
-# And alone.cmake itself, on copies of main.cpp with a fault each.
+# And alone.cmake itself, on copies of main.cpp with a fault each: a case
+# for each fixture that the script lists.
+set(fixtures_script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone-fixtures.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${fixtures_script})
+file(STRINGS ${fixtures_script} fixtures REGEX "^expect_failure\\([a-z_]+ ")
+list(TRANSFORM fixtures REPLACE "^expect_failure\\(([a-z_]+) .*" "\\1")
 if(GXX)
-    add_test(NAME alone.fixtures COMMAND ${CMAKE_COMMAND} -DCOMPILER=${GXX} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-        -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-fixtures -DWARNINGS=${warnings}
-        -DOLD_STANDARDS=${old_standards} -DRAND_MAX=${rand_max} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone-fixtures.cmake)
-    set_tests_properties(alone.fixtures PROPERTIES LABELS lint)
+    foreach(fixture IN LISTS fixtures)
+        add_test(NAME alone.fixtures.${fixture} COMMAND ${CMAKE_COMMAND} -DFIXTURE=${fixture} -DCOMPILER=${GXX}
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/alone-fixtures
+            -DWARNINGS=${warnings} -DOLD_STANDARDS=${old_standards} -DRAND_MAX=${rand_max} -P ${fixtures_script})
+        set_tests_properties(alone.fixtures.${fixture} PROPERTIES LABELS lint)
+    endforeach()
 endif()
 
 # GoogleTest hands each case's record to its test through GetParam(), which

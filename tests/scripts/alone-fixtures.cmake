@@ -1,14 +1,19 @@
-# alone.cmake, run on copies of the sources whose main.cpp has one fault
-# each: every fixture must fail it, with the words that name the fault, so
-# that alone.cmake cannot pass what it is there to catch.
-#   cmake -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DWARNINGS=-Wall,-Werror -DRAND_MAX=N
-#         -P alone-fixtures.cmake
+# alone.cmake, run on a copy of the sources whose main.cpp has one fault,
+# the FIXTURE named: it must fail it, with the words that name the fault,
+# so that alone.cmake cannot pass what it is there to catch. The tests
+# register one case for each expect_failure below.
+#   cmake -DFIXTURE=name -DCOMPILER=g++ -DSOURCE_DIR=... -DDIRECTORY=... -DWARNINGS=-Wall,-Werror
+#         -DRAND_MAX=N -P alone-fixtures.cmake
 file(READ "${SOURCE_DIR}/main.cpp" lesson)
 set(faults "")
 
 # A copy of the sources with `from` in main.cpp replaced by `to`, run
-# through alone.cmake, which must fail saying `expected`.
-function(expect_failure name from to expected)
+# through alone.cmake as the copy `copy`, which must fail saying `expected`.
+function(expect_failure name copy from to expected)
+    if(NOT name STREQUAL FIXTURE)
+        return()
+    endif()
+    set(found ON PARENT_SCOPE)
     string(FIND "${lesson}" "${from}" at)
     if(at EQUAL -1)
         set(faults "${faults}  ${name}: main.cpp has no \"${from}\" to change\n" PARENT_SCOPE)
@@ -22,7 +27,7 @@ function(expect_failure name from to expected)
     file(COPY "${SOURCE_DIR}/terminal_title.h" DESTINATION "${sources}")
     execute_process(COMMAND "${CMAKE_COMMAND}" "-DCOMPILER=${COMPILER}" "-DSOURCE_DIR=${sources}"
             "-DDIRECTORY=${DIRECTORY}/${name}/alone" "-DWARNINGS=${WARNINGS}" "-DOLD_STANDARDS=${OLD_STANDARDS}"
-            "-DRAND_MAX=${RAND_MAX}" -P "${CMAKE_CURRENT_LIST_DIR}/alone.cmake"
+            "-DRAND_MAX=${RAND_MAX}" "-DCOPY=${copy}" -P "${CMAKE_CURRENT_LIST_DIR}/alone.cmake"
         RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
     string(REGEX REPLACE "[ \n]+" " " words "${out}")
     if(result EQUAL 0)
@@ -35,19 +40,22 @@ function(expect_failure name from to expected)
 endfunction()
 
 # Built only without the header.
-expect_failure(a_fallback_that_does_not_build "void SetConsoleTitleA(const char * /*title*/) {}"
+expect_failure(a_fallback_that_does_not_build alone "void SetConsoleTitleA(const char * /*title*/) {}"
     "void SetConsoleTitleA(const char * /*title*/) { undeclared(); }" "main.cpp alone does not build")
 # The strict warnings, -Wconversion among them: time_t does not fit an unsigned.
-expect_failure(a_narrowing_conversion "std::srand(static_cast<unsigned>(std::time(nullptr)));"
+expect_failure(a_narrowing_conversion alone "std::srand(static_cast<unsigned>(std::time(nullptr)));"
     "std::srand(std::time(nullptr));" "main.cpp alone does not build")
-expect_failure(an_unused_variable "int *p = getRandom();" "int *p = getRandom();\n    int unused = 0;"
+expect_failure(an_unused_variable alone "int *p = getRandom();" "int *p = getRandom();\n    int unused = 0;"
     "main.cpp alone does not build")
 # Built beside the header too.
-expect_failure(a_warning_beside_the_header "#include \"terminal_title.h\""
+expect_failure(a_warning_beside_the_header beside-its-header "#include \"terminal_title.h\""
     "#include \"terminal_title.h\"\nstatic int unusedBesideTheHeader = 0;" "main.cpp beside-its-header does not build")
 # The report checked.
-expect_failure(a_wrong_report "<< *(p + i) <<" "<< *(p + i) + 1 <<" "main.cpp alone, built with .* reports wrongly")
+expect_failure(a_wrong_report alone "<< *(p + i) <<" "<< *(p + i) + 1 <<" "main.cpp alone, built with .* reports wrongly")
 
+if(NOT found)
+    message(FATAL_ERROR "No fixture ${FIXTURE}")
+endif()
 if(faults)
     message(FATAL_ERROR "alone.cmake let faulty sources pass:\n${faults}")
 endif()
