@@ -36,12 +36,12 @@ static_array_find_tool(XDOTOOL)
 if(WINE)
     static_array_find_tool(WINESERVER)
 endif()
-set(console_case_ready OFF)
 if(WINE AND WINESERVER)
     add_custom_command(OUTPUT ${WINE_PREFIX}.made
         COMMAND ${wine_run} ${CMAKE_COMMAND} -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${WINE_PREFIX}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-wine-prefix.cmake
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.in ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-wine-prefix.cmake
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-run.in
+            ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-wine-prefix.cmake
         COMMENT "Making the tests' Wine prefix")
     add_custom_target(wine-prefix ALL DEPENDS ${WINE_PREFIX}.made)
     add_test(NAME windows.start-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
@@ -57,11 +57,10 @@ if(WINE AND WINESERVER)
             -DPROGRAM=${windows_program} -DRAND_MAX=32767 -P ${check_report})
         set_tests_properties(windows.report-script PROPERTIES FIXTURES_REQUIRED wine LABELS "windows;report")
     endif()
-    set(console_case_ready ${windows_program})
 endif()
-if(console_case_ready AND XVFB AND XWININFO)
-    # The console window's case: the README's copy that waits for Enter, and
-    # a display with the server's desktop on it, both made before it starts.
+if(WINE AND WINESERVER AND windows_program AND XVFB AND XWININFO)
+    # The console window's case: the README's copy that waits for Enter, a
+    # display, and a server for the desktop on it, all made before it starts.
     set(waiting ${CMAKE_CURRENT_BINARY_DIR}/waiting)
     add_custom_command(OUTPUT ${waiting}.cpp
         COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/main.cpp -DOUT=${waiting}.cpp -DVARIANT=waiting
@@ -82,19 +81,19 @@ if(console_case_ready AND XVFB AND XWININFO)
     set(display_file ${CMAKE_BINARY_DIR}/console-display)
     set(display_pid ${CMAKE_BINARY_DIR}/console-display.pid)
     add_test(NAME windows.start-display COMMAND ${CMAKE_COMMAND} -DXVFB=${XVFB} -DDISPLAY_FILE=${display_file}
-        -DPID_FILE=${display_pid}
-        -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-display.cmake)
+        -DPID_FILE=${display_pid} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-display.cmake)
     add_test(NAME windows.stop-display COMMAND ${CMAKE_COMMAND} -DDISPLAY_FILE=${display_file}
         -DPID_FILE=${display_pid} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-display.cmake)
     add_test(NAME windows.start-console-wine COMMAND ${wine_console_run} ${CMAKE_COMMAND}
-        -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${console_prefix} -DDISPLAY_FILE=${display_file} -DXWININFO=${XWININFO}
+        -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${console_prefix} -DHELPERS=OFF
         -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-wine.cmake)
     add_test(NAME windows.stop-console-wine COMMAND ${wine_console_run} ${CMAKE_COMMAND}
         -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-wine.cmake)
     set_tests_properties(windows.start-display PROPERTIES FIXTURES_SETUP display LABELS windows)
     set_tests_properties(windows.stop-display PROPERTIES FIXTURES_CLEANUP display LABELS windows)
     set_tests_properties(windows.start-console-wine PROPERTIES FIXTURES_SETUP wine-console
-        FIXTURES_REQUIRED display TIMEOUT 300 LABELS windows)
+        TIMEOUT 300 LABELS windows)
+    # The server's desktop goes before its display does.
     set_tests_properties(windows.stop-console-wine PROPERTIES FIXTURES_CLEANUP wine-console
         FIXTURES_REQUIRED display LABELS windows)
     set(console_args --waiting=${waiting}.exe --wine-console-run=${wine_console_run}

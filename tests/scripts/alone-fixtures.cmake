@@ -51,7 +51,8 @@ expect_failure(an_unused_variable alone "int *p = getRandom();" "int *p = getRan
 expect_failure(a_warning_beside_the_header beside-its-header "#include \"terminal_title.h\""
     "#include \"terminal_title.h\"\nstatic int unusedBesideTheHeader = 0;" "main.cpp beside-its-header does not build")
 # The report checked.
-expect_failure(a_wrong_report alone "<< *(p + i) <<" "<< *(p + i) + 1 <<" "main.cpp alone, built with .* reports wrongly")
+expect_failure(a_wrong_report alone "<< *(p + i) <<" "<< *(p + i) + 1 <<"
+    "main.cpp alone, built with .* reports wrongly")
 
 if(NOT found)
     message(FATAL_ERROR "No fixture ${FIXTURE}")

@@ -2,12 +2,13 @@
 # writes that display's name (":N") to DISPLAY_FILE once it takes clients,
 # and its process to PID_FILE, for stop-display.cmake. Its output goes to
 # DISPLAY_FILE.log: a server that held the test's output open would keep
-# CTest waiting.
+# CTest waiting. -noreset: Xvfb would otherwise reset as its last client
+# goes, and refuse the next one meanwhile.
 file(REMOVE "${DISPLAY_FILE}" "${PID_FILE}")
 set(number_file "${DISPLAY_FILE}.number")
 file(REMOVE "${number_file}")
 execute_process(
-    COMMAND sh -c "\"$1\" -displayfd 3 -nolisten tcp 3> \"$2\" > \"$3\" 2>&1 < /dev/null & echo $! > \"$4\""
+    COMMAND sh -c "\"$1\" -displayfd 3 -nolisten tcp -noreset 3> \"$2\" > \"$3\" 2>&1 < /dev/null & echo $! > \"$4\""
         sh "${XVFB}" "${number_file}" "${DISPLAY_FILE}.log" "${PID_FILE}"
     COMMAND_ERROR_IS_FATAL ANY)
 # Xvfb writes the number, and a newline, when it is ready.

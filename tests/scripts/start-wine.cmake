@@ -4,12 +4,6 @@
 # its trace. A server that is already up for this prefix is kept. Wine's own
 # output goes to logs: its daemons would otherwise hold the test's output open.
 file(MAKE_DIRECTORY "${PREFIX}")
-# A server whose desktop is on a display: the one that start-display.cmake
-# named in DISPLAY_FILE.
-if(DISPLAY_FILE)
-    file(READ "${DISPLAY_FILE}" display)
-    set(ENV{DISPLAY} "${display}")
-endif()
 
 # wineserver exits with 2, silently, when another server holds the prefix's lock.
 execute_process(COMMAND "${WINESERVER}" --persistent
@@ -17,6 +11,15 @@ execute_process(COMMAND "${WINESERVER}" --persistent
 if(NOT result EQUAL 0 AND NOT result EQUAL 2)
     file(READ "${PREFIX}.server.log" output)
     message(FATAL_ERROR "wineserver --persistent failed (${result}), saying:\n${output}")
+endif()
+
+# With HELPERS=OFF, for a desktop on a display, the server is left without
+# them: they would start the desktop too, which ends a second after its
+# last program, and a program started while it ends finds no desktop to
+# open its window on. The first program starts them, with a desktop that
+# stays while it runs.
+if(DEFINED HELPERS AND NOT HELPERS)
+    return()
 endif()
 
 # Makes the prefix where there is none, and starts the helpers where they are not running.
@@ -27,18 +30,3 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "wine wineboot failed (${result}), saying:\n${output}")
 endif()
 
-# wineboot's desktop (explorer.exe) leaves its display about a second after
-# the last program has gone, and a program started meanwhile finds no
-# desktop to open its window on; so the server is ready once the display
-# is empty again.
-if(DISPLAY_FILE)
-    foreach(try RANGE 500)
-        execute_process(COMMAND "${XWININFO}" -display "${display}" -root -children
-            OUTPUT_VARIABLE windows ERROR_VARIABLE windows)
-        if(windows MATCHES "\n +0 children\\.")
-            return()
-        endif()
-        execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.02)
-    endforeach()
-    message(FATAL_ERROR "The desktop's windows were still on ${display} 10 s after wineboot:\n${windows}")
-endif()
