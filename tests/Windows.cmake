@@ -77,6 +77,8 @@ if(WINE AND WINESERVER AND windows_program AND XVFB AND XWININFO)
         DEPENDS ${WINE_PREFIX}.made
         COMMENT "Copying the tests' Wine prefix for the console window's case")
     add_custom_target(console-case ALL DEPENDS ${waiting}.exe ${console_prefix}.made)
+    # make, unlike Ninja, builds another target's output only through the target.
+    add_dependencies(console-case wine-prefix)
 
     set(display_file ${CMAKE_BINARY_DIR}/console-display)
     set(display_pid ${CMAKE_BINARY_DIR}/console-display.pid)
