@@ -87,14 +87,14 @@ if(WINE AND WINESERVER AND windows_program AND XVFB AND XWININFO)
     add_test(NAME windows.stop-display COMMAND ${CMAKE_COMMAND} -DDISPLAY_FILE=${display_file}
         -DPID_FILE=${display_pid} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-display.cmake)
     add_test(NAME windows.start-console-wine COMMAND ${wine_console_run} ${CMAKE_COMMAND}
-        -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${console_prefix} -DHELPERS=OFF
+        -DWINE=${WINE} -DWINESERVER=${WINESERVER} -DPREFIX=${console_prefix} -DDISPLAY_FILE=${display_file}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-wine.cmake)
     add_test(NAME windows.stop-console-wine COMMAND ${wine_console_run} ${CMAKE_COMMAND}
         -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-wine.cmake)
     set_tests_properties(windows.start-display PROPERTIES FIXTURES_SETUP display LABELS windows)
     set_tests_properties(windows.stop-display PROPERTIES FIXTURES_CLEANUP display LABELS windows)
     set_tests_properties(windows.start-console-wine PROPERTIES FIXTURES_SETUP wine-console
-        TIMEOUT 300 LABELS windows)
+        FIXTURES_REQUIRED display TIMEOUT 300 LABELS windows)
     # The server's desktop goes before its display does.
     set_tests_properties(windows.stop-console-wine PROPERTIES FIXTURES_CLEANUP wine-console
         FIXTURES_REQUIRED display LABELS windows)

@@ -82,14 +82,6 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
         << copyLine << " does not make the copy that the build built, " << built;
 
     const VirtualDisplay display(settings.consoleDisplay);
-    // The desktop (explorer.exe) of an earlier run, under --repeat, ends a
-    // second after that run did, and a program started meanwhile finds none.
-    ASSERT_TRUE(waitFor([&display]() {
-        const std::vector<VirtualDisplay::Window> windows = display.windows();
-        return std::none_of(windows.begin(), windows.end(), [](const VirtualDisplay::Window &each) {
-            return each.className == "explorer.exe";
-        });
-    })) << "an earlier desktop stayed on the display";
     Invocation console;
     console.command = {settings.wineConsoleRun, settings.wine.path, "wineconsole", settings.waiting};
     // conhost.exe traces each read of its input, which the copy waits in.

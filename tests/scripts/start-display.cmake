@@ -4,6 +4,20 @@
 # DISPLAY_FILE.log: a server that held the test's output open would keep
 # CTest waiting. -noreset: Xvfb would otherwise reset as its last client
 # goes, and refuse the next one meanwhile.
+
+# An Xvfb that an earlier start left running is kept: ctest --repeat runs
+# this again for each run of a case, and the cleanup once.
+if(EXISTS "${PID_FILE}" AND EXISTS "${DISPLAY_FILE}")
+    file(READ "${PID_FILE}" pid)
+    string(STRIP "${pid}" pid)
+    set(state "")
+    if(EXISTS "/proc/${pid}/status")
+        file(STRINGS "/proc/${pid}/status" state REGEX "^(Name|State):")
+    endif()
+    if(state MATCHES "Name:[ \t]+Xvfb" AND NOT state MATCHES "State:[ \t]+[ZX]")
+        return()
+    endif()
+endif()
 file(REMOVE "${DISPLAY_FILE}" "${PID_FILE}")
 set(number_file "${DISPLAY_FILE}.number")
 file(REMOVE "${number_file}")

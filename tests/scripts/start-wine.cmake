@@ -13,13 +13,13 @@ if(NOT result EQUAL 0 AND NOT result EQUAL 2)
     message(FATAL_ERROR "wineserver --persistent failed (${result}), saying:\n${output}")
 endif()
 
-# With HELPERS=OFF, for a desktop on a display, the server is left without
-# them: they would start the desktop too, which ends a second after its
-# last program, and a program started while it ends finds no desktop to
-# open its window on. The first program starts them, with a desktop that
-# stays while it runs.
-if(DEFINED HELPERS AND NOT HELPERS)
-    return()
+# A server for a desktop on a display: the one that start-display.cmake
+# named in DISPLAY_FILE. The desktop that wineboot starts ends a second
+# after wineboot; a program that starts by then keeps it, and one that
+# starts later starts a desktop of its own.
+if(DISPLAY_FILE)
+    file(READ "${DISPLAY_FILE}" display)
+    set(ENV{DISPLAY} "${display}")
 endif()
 
 # Makes the prefix where there is none, and starts the helpers where they are not running.
