@@ -62,10 +62,7 @@ if(WINE AND WINESERVER AND windows_program AND XVFB AND XWININFO)
     # The console window's case: the README's copy that waits for Enter, a
     # display, and a server for the desktop on it, all made before it starts.
     set(waiting ${CMAKE_CURRENT_BINARY_DIR}/waiting)
-    add_custom_command(OUTPUT ${waiting}.cpp
-        COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/main.cpp -DOUT=${waiting}.cpp -DVARIANT=waiting
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/variant.cmake
-        DEPENDS ${PROJECT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/scripts/variant.cmake)
+    static_array_variant_source(${waiting}.cpp waiting)
     add_custom_command(OUTPUT ${waiting}.exe
         COMMAND ${MINGW_CXX} -std=c++17 -static ${waiting}.cpp -o ${waiting}.exe
         DEPENDS ${waiting}.cpp
