@@ -7,16 +7,10 @@
 
 # An Xvfb that an earlier start left running is kept: ctest --repeat runs
 # this again for each run of a case, and the cleanup once.
-if(EXISTS "${PID_FILE}" AND EXISTS "${DISPLAY_FILE}")
-    file(READ "${PID_FILE}" pid)
-    string(STRIP "${pid}" pid)
-    set(state "")
-    if(EXISTS "/proc/${pid}/status")
-        file(STRINGS "/proc/${pid}/status" state REGEX "^(Name|State):")
-    endif()
-    if(state MATCHES "Name:[ \t]+Xvfb" AND NOT state MATCHES "State:[ \t]+[ZX]")
-        return()
-    endif()
+include("${CMAKE_CURRENT_LIST_DIR}/display-process.cmake")
+display_process(pid running)
+if(running AND EXISTS "${DISPLAY_FILE}")
+    return()
 endif()
 file(REMOVE "${DISPLAY_FILE}" "${PID_FILE}")
 set(number_file "${DISPLAY_FILE}.number")

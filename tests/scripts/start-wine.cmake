@@ -29,4 +29,3 @@ if(NOT result EQUAL 0)
     file(READ "${PREFIX}.boot.log" output)
     message(FATAL_ERROR "wine wineboot failed (${result}), saying:\n${output}")
 endif()
-

@@ -1,5 +1,6 @@
 #include "support/display.h"
 
+#include "support/process.h"
 #include "support/settings.h"
 
 #include <regex>

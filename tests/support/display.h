@@ -4,8 +4,6 @@
 // beside it.
 #pragma once
 
-#include "support/process.h"
-
 #include <string>
 #include <vector>
 
