@@ -9,3 +9,38 @@ execute_process(COMMAND "${WINESERVER}" --wait RESULT_VARIABLE result ERROR_VARI
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "wineserver --wait failed (${result}): ${output}")
 endif()
+
+# A helper that the server was starting as it stopped (winedevice.exe, under
+# load) never reached it, so --kill did not end it: it waits on a pipe of
+# its own for ever, with no server. Every process that still runs with this
+# prefix is ended by its id, the scan's own ancestors (this script, under
+# wine-run) apart; the scan itself runs without the prefix in its
+# environment, so that it never finds its own commands.
+set(scan [=[
+prefix=$1
+ancestors=" "
+process=$$
+while [ "$process" -gt 1 ] 2> /dev/null; do
+    ancestors="$ancestors$process "
+    process=$(sed 's/.*) . //; s/ .*//' "/proc/$process/stat" 2> /dev/null) || break
+done
+for entry in /proc/[0-9]*; do
+    process=${entry#/proc/}
+    case $ancestors in *" $process "*) continue ;; esac
+    if { tr '\0' '\n' < "$entry/environ"; } 2> /dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+        echo "$process"
+    fi
+done
+]=])
+foreach(try RANGE 200)
+    execute_process(COMMAND env -u WINEPREFIX sh -c "${scan}" sh "$ENV{WINEPREFIX}"
+        OUTPUT_VARIABLE left OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(left STREQUAL "")
+        return()
+    endif()
+    string(REPLACE "\n" ";" left "${left}")
+    message(STATUS "Ending what outlived the server of $ENV{WINEPREFIX}: ${left}")
+    execute_process(COMMAND kill -KILL ${left} ERROR_QUIET)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.05)
+endforeach()
+message(FATAL_ERROR "processes of the prefix $ENV{WINEPREFIX} outlived the server, and SIGKILL: ${left}")
