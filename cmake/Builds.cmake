@@ -9,9 +9,6 @@
 #   memcheck  a dynamic Debug build, for valgrind (both STATIC_ARRAY_CHECKS).
 include(ExternalProject)
 
-option(STATIC_ARRAY_WINDOWS "Also cross-build the 32-bit Windows program, where MinGW-w64 is installed"
-    ${STATIC_ARRAY_DEVELOPER_MODE})
-
 function(static_array_variant name program)
     ExternalProject_Add(${name}-program
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -27,7 +24,6 @@ endfunction()
 
 # On Windows the native program is the Windows program.
 if(STATIC_ARRAY_WINDOWS AND NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32)
-    static_array_find_tool(MINGW_CXX)
     if(MINGW_CXX)
         set(STATIC_ARRAY_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
         static_array_variant(windows static-array.exe

@@ -14,12 +14,11 @@ file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h ${CMAKE_CURRENT_SOURCE
 set(formatted ${translation_units} ${headers} ${PROJECT_SOURCE_DIR}/terminal_title.h
     ${PROJECT_SOURCE_DIR}/bench/reference.c)
 
-# A check that is one command of a tool from the table of tools, found into
-# `tool`, with a line to print when it fails (ON_FAILURE). Where the tool is
-# missing, the check is still listed, and skips itself saying what to install.
+# A check that is one command of a tool from the table of tools, with a
+# line to print when it fails (ON_FAILURE). Where the tool is missing, the
+# check is still listed, and skips itself saying what to install.
 function(static_array_tool_check name tool)
     cmake_parse_arguments(arg "" "ON_FAILURE" "COMMAND" ${ARGN})
-    static_array_find_tool(${tool})
     if(${tool} AND arg_ON_FAILURE)
         add_test(NAME ${name}
             COMMAND sh -c "\"$0\" \"$@\" || { echo \"${arg_ON_FAILURE}\"; exit 1; }" ${${tool}} ${arg_COMMAND})
@@ -28,12 +27,9 @@ function(static_array_tool_check name tool)
     else()
         get_property(description GLOBAL PROPERTY static_array_tool_${tool}_description)
         static_array_tool_install_line(install ${tool})
-        add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DREASON=${description} not found; install it with: ${install}"
-            -DRECORD=${skipped_records}/${name} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/skip.cmake)
-        set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "not found; install it with")
+        static_array_skipping_case(${name} "${description} not found; install it with: ${install}")
     endif()
     set_tests_properties(${name} PROPERTIES LABELS lint)
-    set(${tool} "${${tool}}" PARENT_SCOPE)
 endfunction()
 
 # clang-tidy, on every source of the program and of the tests, with the
@@ -45,7 +41,6 @@ endfunction()
 # it (-E, which the launcher adds where clang-tidy does not see it): its
 # output and header dependencies are what Ninja needs to lint again only
 # what an edit touched.
-static_array_find_tool(CLANG_TIDY)
 if(CLANG_TIDY)
     add_custom_target(lint)
     # Ninja starts ready steps in the order that they were written, and the
@@ -69,7 +64,8 @@ if(CLANG_TIDY)
             CXX_COMPILER_LAUNCHER "sh;-c;\"$0\" \"$@\" -E")
         add_dependencies(lint ${target}-lint)
     endforeach()
-    add_test(NAME lint.clang-tidy COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target lint)
+    add_test(NAME lint.clang-tidy
+        COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target lint --parallel ${STATIC_ARRAY_JOBS})
     set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint COST 10000)
 else()
     static_array_tool_check(lint.clang-tidy CLANG_TIDY) # listed, and skipped with what installs it

@@ -10,6 +10,7 @@ if(CMAKE_HOST_UNIX)
     set_tests_properties(packages.WarnsAPlainUserOnly PROPERTIES LABELS packages)
 endif()
 
+set(package_tests OFF)
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR STATIC_ARRAY_SANITIZE OR NOT STATIC_ARRAY_LINKAGE STREQUAL "auto")
     message(STATUS "No package tests: this tree does not build the programs as the package workflow does "
                    "(a Release build with STATIC_ARRAY_LINKAGE=auto and no sanitizer)")
@@ -28,23 +29,4 @@ set(package_exclude)
 if(NOT STATIC_ARRAY_WINDOWS)
     set(package_exclude "Packages/Delivery.*/windows_zip" "Archives/*/windows_zip" "Reproducible.*")
 endif()
-static_array_tests(packages package EXCLUDE ${package_exclude}
-    ARGS --packages=${packages}/out --build=${CMAKE_BINARY_DIR} --wine-run=${wine_run}
-    # The rebuild elsewhere is a whole package workflow.
-    PROPERTIES TIMEOUT 600)
-
-# Every case waits for this tree's packages, and the zip's runs for Wine too.
-# The rebuild elsewhere runs beside the making of those packages, and the
-# case that compares the two waits for both. It is the longest case, so it
-# starts first.
-set(zip_runs packages.Packages/Delivery.RunsAndPrintsTheReport/windows_zip
-    packages.Packages/Delivery.HoldsASourceThatBuildsByHand/windows_zip)
-set(rebuild packages.Reproducible.TheWorkflowRunsInACopyAtAnotherPathTimeZoneAndUmask)
-set(compare packages.Reproducible.TheCopyMakesTheSameBytes)
-static_array_case_property(packages_package_tests FIXTURES_REQUIRED packages LEAVING_OUT ${rebuild})
-foreach(zip_run IN LISTS zip_runs)
-    static_array_case_property(packages_package_tests FIXTURES_REQUIRED packages wine CASE ${zip_run})
-endforeach()
-static_array_case_property(packages_package_tests FIXTURES_SETUP reproduced CASE ${rebuild})
-static_array_case_property(packages_package_tests COST 1000 CASE ${rebuild})
-static_array_case_property(packages_package_tests FIXTURES_REQUIRED packages reproduced CASE ${compare})
+set(package_tests ON)

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
 
 TEST(Syscalls, EachLineReachesTheSystemInOneWrite)
 {
-    if (skippedFor({&settings.strace})) {
+    if (skippedFor({"STRACE"})) {
         return;
     }
     const std::string trace = scratchDirectory() + "/trace";

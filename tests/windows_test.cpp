@@ -20,11 +20,11 @@ namespace {
 
 TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86WithA64BitClock)
 {
-    if (skippedFor({&settings.windowsObjdump})) {
+    if (skippedFor({"MINGW_OBJDUMP"})) {
         return;
     }
     Invocation run;
-    run.command = {settings.windowsObjdump.path, "-p", programUnderTest.path};
+    run.command = {tool("MINGW_OBJDUMP").path, "-p", programUnderTest.path};
     const Outcome outcome = execute(run);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(isStandaloneWindowsConsoleProgram(outcome.out));
@@ -36,7 +36,7 @@ TEST(WindowsExecutable, IsAStandaloneConsoleProgramFor32BitX86WithA64BitClock)
 // clock of 64 bits.
 TEST(MinGWLine, GivesTheProgramA64BitClockWithThePagesDefine)
 {
-    if (skippedFor({&settings.windowsCxx, &settings.windowsObjdump})) {
+    if (skippedFor({"MINGW_CXX", "MINGW_OBJDUMP"})) {
         return;
     }
     const std::string define = namedInAParagraph(std::regex("`(-D[A-Za-z0-9_]+)` gives it the 64-bit clock"));
@@ -44,13 +44,12 @@ TEST(MinGWLine, GivesTheProgramA64BitClockWithThePagesDefine)
     const std::string directory = scratchDirectory();
     std::filesystem::copy_file(settings.source + "/main.cpp", directory + "/main.cpp");
     Invocation build;
-    build.command = {
-        settings.windowsCxx.path, "-std=c++17", "-static", define, "main.cpp", "-o", "clock.exe"};
+    build.command = {tool("MINGW_CXX").path, "-std=c++17", "-static", define, "main.cpp", "-o", "clock.exe"};
     build.directory = directory;
     const Outcome built = execute(build);
     ASSERT_EQ(built.status, 0) << built.err;
     Invocation headers;
-    headers.command = {settings.windowsObjdump.path, "-p", directory + "/clock.exe"};
+    headers.command = {tool("MINGW_OBJDUMP").path, "-p", directory + "/clock.exe"};
     const Outcome listed = execute(headers);
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_TRUE(readsA64BitClock(listed.out)) << "built with " << define;
@@ -63,8 +62,7 @@ TEST(MinGWLine, GivesTheProgramA64BitClockWithThePagesDefine)
 // console traces its read, and then presses Enter, which alone ends it.
 TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
 {
-    if (skippedFor({&settings.windowsCxx, &settings.xvfb, &settings.xwininfo, &settings.xdotool,
-                    &settings.wineserver})) {
+    if (skippedFor({"MINGW_CXX", "XVFB", "XWININFO", "XDOTOOL", "WINESERVER"})) {
         return;
     }
     // The README's line makes the very copy that the build built.
@@ -81,9 +79,10 @@ TEST(ConsoleWindow, IsTitledByTheProgramUntilEnterEndsIt)
     ASSERT_EQ(readFile(directory + "/waiting.cpp"), readFile(built.string()))
         << copyLine << " does not make the copy that the build built, " << built;
 
-    const VirtualDisplay display(settings.consoleDisplay);
+    const VirtualDisplay display;
+    ASSERT_TRUE(display.isUp());
     Invocation console;
-    console.command = {settings.wineConsoleRun, settings.wine.path, "wineconsole", settings.waiting};
+    console.command = {settings.wineConsoleRun, tool("WINE").path, "wineconsole", settings.waiting};
     // conhost.exe traces each read of its input, which the copy waits in.
     console.environment = {"DISPLAY=" + display.name(), "WINEDEBUG=+console"};
     const Child running = launch(console);

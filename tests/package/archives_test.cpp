@@ -40,7 +40,7 @@ class Archive : public testing::TestWithParam<ArchiveCase> {
   protected:
     static bool skippedHere()
     {
-        return GetParam().zip ? skippedFor({&settings.unzip, &settings.windowsObjdump}) : skippedFor();
+        return GetParam().zip ? skippedFor({"UNZIP", "MINGW_OBJDUMP"}) : skippedFor();
     }
 
     // The archive, listed by tar with `tarOptions` or by unzip with
@@ -164,7 +164,7 @@ fs::path reproduced()
 
 TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPathTimeZoneAndUmask)
 {
-    if (skippedFor({&settings.windowsObjdump, &settings.ninja})) {
+    if (skippedFor({"MINGW_OBJDUMP", "NINJA"})) {
         return;
     }
     fs::remove_all(reproduced().parent_path());
@@ -181,7 +181,7 @@ TEST(Reproducible, TheWorkflowRunsInACopyAtAnotherPathTimeZoneAndUmask)
 
 TEST(Reproducible, TheCopyMakesTheSameBytes)
 {
-    if (skippedFor({&settings.windowsObjdump, &settings.ninja})) {
+    if (skippedFor({"MINGW_OBJDUMP", "NINJA"})) {
         return;
     }
     for (const std::string &file : {kLinuxArchive, kWindowsArchive, std::string("SHA256SUMS")}) {
@@ -222,7 +222,7 @@ Outcome Archive::listed(const std::vector<std::string> &tarOptions,
                         const std::vector<std::string> &unzipOptions)
 {
     Invocation listing;
-    listing.command = {GetParam().zip ? settings.unzip.path : "tar"};
+    listing.command = {GetParam().zip ? tool("UNZIP").path : "tar"};
     const auto &options = GetParam().zip ? unzipOptions : tarOptions;
     listing.command.insert(listing.command.end(), options.begin(), options.end());
     listing.command.push_back(settings.packages + "/" + GetParam().archive);

@@ -41,7 +41,7 @@ TEST(Checksums, CoverEveryArchiveAndPassSha256sum)
 {
     std::set<std::string> archives{kLinuxArchive};
     std::string checked = kLinuxArchive + ": OK\n";
-    if (!settings.windowsObjdump.path.empty()) {
+    if (!tool("MINGW_OBJDUMP").path.empty()) {
         archives.insert(kWindowsArchive);
         checked += kWindowsArchive + ": OK\n";
     }
@@ -91,8 +91,8 @@ struct DeliveryCase {
     std::string program; // where things are in the tree
     std::string documents;
     bool windows;
-    const Tool *objdump;  // reads its binary
-    const Tool *launcher; // runs it, where it needs one
+    const char *objdump;  // the tool that reads its binary
+    const char *launcher; // the tool that runs it, where it needs one
     friend void PrintTo(const DeliveryCase &c, std::ostream *out) { *out << c.name; }
 };
 
@@ -142,7 +142,7 @@ TEST_P(Delivery, HoldsTheStrippedProgramBesideTheReadmeLicenceAndSource)
     }
 
     const std::string binary = program(tree).path;
-    const std::string &objdump = delivery.objdump->path;
+    const std::string &objdump = tool(delivery.objdump).path;
     const Outcome sections = run({objdump, "-h", binary});
     ASSERT_EQ(sections.status, 0) << sections.err;
     EXPECT_TRUE(hasNoDebugSections(sections.out));
@@ -177,17 +177,17 @@ TEST_P(Delivery, RunsAndPrintsTheReport)
 TEST_P(Delivery, HoldsASourceThatBuildsByHand)
 {
     const DeliveryCase &delivery = GetParam();
-    const Tool *compiler = delivery.windows ? &settings.windowsCxx : &settings.gxx;
+    const char *compiler = delivery.windows ? "MINGW_CXX" : "GXX";
     if (skippedFor({compiler, delivery.launcher})) {
         return;
     }
     const fs::path documents = deliver() / delivery.documents;
     fs::path folder = documents;
-    std::vector<std::string> command = {compiler->path, "-std=c++17", "main.cpp", "-o", "static-array"};
+    std::vector<std::string> command = {tool(compiler).path, "-std=c++17", "main.cpp", "-o", "static-array"};
     if (delivery.windows) {
         folder = scratchDirectory();
         fs::copy_file(documents / "main.cpp", folder / "main.cpp");
-        command = {compiler->path, "-std=c++17", "-static", "main.cpp", "-o", "static-array.exe"};
+        command = {tool(compiler).path, "-std=c++17", "-static", "main.cpp", "-o", "static-array.exe"};
     }
     const Outcome built = run(command, folder.string());
     ASSERT_EQ(built.status, 0) << built.out << built.err;
@@ -199,12 +199,11 @@ TEST_P(Delivery, HoldsASourceThatBuildsByHand)
 INSTANTIATE_TEST_SUITE_P(
     Packages, Delivery,
     testing::Values(DeliveryCase{"linux_tarball", kLinuxArchive, topOf(kLinuxArchive) + "/bin/static-array",
-                                 topOf(kLinuxArchive) + "/share/doc/static-array", false, &settings.objdump,
-                                 nullptr},
+                                 topOf(kLinuxArchive) + "/share/doc/static-array", false, "OBJDUMP", nullptr},
                     DeliveryCase{"windows_zip", kWindowsArchive, topOf(kWindowsArchive) + "/static-array.exe",
-                                 topOf(kWindowsArchive), true, &settings.windowsObjdump, &settings.wine},
+                                 topOf(kWindowsArchive), true, "MINGW_OBJDUMP", "WINE"},
                     DeliveryCase{"installed", "", "bin/static-array", "share/doc/static-array", false,
-                                 &settings.objdump, nullptr}),
+                                 "OBJDUMP", nullptr}),
     CaseName());
 
 } // namespace

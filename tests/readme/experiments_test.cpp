@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 struct ExperimentCase {
     const char *name;
     const char *heading;
-    const Tool *needs; // besides the shell and the program
+    const char *needs; // a tool, besides the shell and the program
     bool windows;      // the blocks for MSYS2's MINGW32 shell, not Linux's
     friend void PrintTo(const ExperimentCase &c, std::ostream *out) { *out << c.name; }
 };
@@ -56,7 +56,7 @@ class Experiment : public testing::TestWithParam<ExperimentCase> {};
 // quote what it printed.
 TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
 {
-    if (skippedFor({GetParam().needs, GetParam().windows ? &settings.wine : nullptr})) {
+    if (skippedFor({GetParam().needs, GetParam().windows ? "WINE" : nullptr})) {
         return;
     }
     const std::vector<Piece> blocks = codeUnder(GetParam().heading);
@@ -94,11 +94,10 @@ TEST_P(Experiment, PrintsWhatTheReadmeQuotes)
 INSTANTIATE_TEST_SUITE_P(
     SeeItForYourself, Experiment,
     testing::Values(ExperimentCase{"where_r_lives", "Where `r` lives", nullptr, false},
-                    ExperimentCase{"without_static", "Take `static` away", &settings.clang, false},
-                    ExperimentCase{"one_write_per_line", "One write per line", &settings.strace, false},
-                    ExperimentCase{"where_r_lives_on_windows", "Where `r` lives", &settings.windowsCxx, true},
-                    ExperimentCase{"without_static_on_windows", "Take `static` away", &settings.windowsCxx,
-                                   true}),
+                    ExperimentCase{"without_static", "Take `static` away", "CLANGXX", false},
+                    ExperimentCase{"one_write_per_line", "One write per line", "STRACE", false},
+                    ExperimentCase{"where_r_lives_on_windows", "Where `r` lives", "MINGW_CXX", true},
+                    ExperimentCase{"without_static_on_windows", "Take `static` away", "MINGW_CXX", true}),
     CaseName());
 
 struct HomeCase {
@@ -205,8 +204,8 @@ TEST_P(Experiments, LeaveNothingThatTheirCleaningUpMisses)
 INSTANTIATE_TEST_SUITE_P(
     Readme, Experiments,
     testing::Values(ExperimentCase{"where_r_lives", "Where `r` lives", nullptr, false},
-                    ExperimentCase{"without_static", "Take `static` away", &settings.clang, false},
-                    ExperimentCase{"one_write_per_line", "One write per line", &settings.strace, false},
+                    ExperimentCase{"without_static", "Take `static` away", "CLANGXX", false},
+                    ExperimentCase{"one_write_per_line", "One write per line", "STRACE", false},
                     ExperimentCase{"the_waiting_copy", "The title, while the program runs", nullptr, false}),
     CaseName());
 
@@ -215,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The README gives the same line, word for word.
 TEST(MacPage, ByHandLineBuildsAndRunsTheProgram)
 {
-    if (skippedFor({&settings.clang})) {
+    if (skippedFor({"CLANGXX"})) {
         return;
     }
     const std::string text = learnersPages();
@@ -229,7 +228,7 @@ TEST(MacPage, ByHandLineBuildsAndRunsTheProgram)
     copySources(settings.source, copy.string());
     ASSERT_FALSE(HasFatalFailure());
     Invocation run;
-    run.command = {"bash", "-c", shellFunction("clang++", {settings.clang.path}) + *lines.begin()};
+    run.command = {"bash", "-c", shellFunction("clang++", {tool("CLANGXX").path}) + *lines.begin()};
     run.directory = copy.string();
     const Outcome outcome = execute(run);
 
@@ -261,7 +260,7 @@ TEST(LinuxPage, ProfileLinePutsTheInstalledProgramOnThePath)
 // standard error.
 TEST(WindowsPage, WineLinesRunTheWindowsProgram)
 {
-    if (skippedFor({&settings.windowsCxx, &settings.wine})) {
+    if (skippedFor({"MINGW_CXX", "WINE"})) {
         return;
     }
     const std::string built = "out/build/windows/static-array.exe";
@@ -287,9 +286,9 @@ TEST(WindowsPage, WineLinesRunTheWindowsProgram)
 
 std::string asRunHere(const std::string &commands)
 {
-    const std::string toolchain = settings.windowsCxx.path.substr(0, settings.windowsCxx.path.rfind("g++"));
+    const std::string toolchain = tool("MINGW_CXX").path.substr(0, tool("MINGW_CXX").path.rfind("g++"));
     static const std::regex program(R"((^|[ &|;])(\./[\w-]+\.exe))");
-    return shellFunction("g++", {settings.windowsCxx.path}) + shellFunction("nm", {toolchain + "nm"}) +
+    return shellFunction("g++", {tool("MINGW_CXX").path}) + shellFunction("nm", {toolchain + "nm"}) +
            std::regex_replace(commands, program, "$1" + shellCommand(settings.wineCommand()) + " $2");
 }
 

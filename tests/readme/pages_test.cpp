@@ -21,10 +21,6 @@
 #include <string>
 #include <vector>
 
-#ifndef STATIC_ARRAY_TITLE
-#error "STATIC_ARRAY_TITLE is the title that the README names"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,19 +28,49 @@ namespace fs = std::filesystem;
 // The anchors that GitHub gives the headings of a Markdown text.
 std::set<std::string> headingAnchorsOf(const std::string &text);
 
-// The tests read the title from main.cpp, so a slip there would pass them
-// all; here it is held against the one the README tells the learner of.
-TEST(Title, IsTheOneThatTheReadmeNames)
+// main.cpp's call of SetConsoleTitleA holds the title, and every case reads
+// it from there: so the README must name that one, and no file may still
+// name a title that main.cpp once had, as its history shows them.
+TEST(Title, IsMainCppsWhereverItIsNamed)
 {
-    EXPECT_EQ(titleIn(readFile(settings.source + "/main.cpp")), STATIC_ARRAY_TITLE);
+    const std::string title = titleIn(readFile(settings.source + "/main.cpp"));
+    ASSERT_FALSE(title.empty()) << "main.cpp calls SetConsoleTitleA with no string literal";
     const std::vector<Piece> pieces = readme();
-    const std::string named = std::string("title to `") + STATIC_ARRAY_TITLE + "`";
+    const std::string named = "title to `" + title + "`";
     EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(),
                             [&named](const Piece &piece) {
                                 return piece.kind == Piece::Paragraph &&
                                        piece.text.find(named) != std::string::npos;
                             }))
-        << "no paragraph of the README says \"" << named << "\"";
+        << "no paragraph of the README says \"" << named << "\", main.cpp's title";
+
+    Invocation history;
+    history.command = {"git", "log", "-p", "--format=", "--", "main.cpp"};
+    history.directory = settings.source;
+    const Outcome logged = execute(history);
+    ASSERT_EQ(logged.status, 0) << logged.err;
+    std::set<std::string> earlier;
+    static const std::regex call(R"re(SetConsoleTitleA\("([^"]+)"\))re");
+    for (std::sregex_iterator it(logged.out.begin(), logged.out.end(), call), end; it != end; ++it) {
+        if ((*it)[1] != title) {
+            earlier.insert((*it)[1]);
+        }
+    }
+    Invocation files;
+    files.command = {"git", "ls-files", "--cached", "--others", "--exclude-standard"};
+    files.directory = settings.source;
+    const Outcome listed = execute(files);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const std::string &file : splitLines(listed.out, "\n")) {
+        const std::vector<std::string> lines = splitLines(readFile(settings.source + "/" + file), "\n");
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            for (const std::string &old : earlier) {
+                EXPECT_EQ(lines[n].find(old), std::string::npos)
+                    << file << ":" << n + 1 << " names \"" << old
+                    << "\", a title that main.cpp once had; its title is \"" << title << "\" now";
+            }
+        }
+    }
 }
 
 struct SampleCase {
@@ -209,7 +235,7 @@ TEST(Downloads, AreNamedAsThisVersionsPackages)
 // the presets build it.
 TEST(ClLine, BuildsWhatThePresetsBuild)
 {
-    if (skippedFor({&settings.clangCl})) {
+    if (skippedFor({"CLANG_CL"})) {
         return;
     }
     std::vector<std::string> words;
@@ -223,7 +249,7 @@ TEST(ClLine, BuildsWhatThePresetsBuild)
         << "no code block of the README has a line that starts with \"cl \" and builds main.cpp";
 
     Invocation run;
-    run.command = {settings.clangCl.path, "--target=i686-pc-windows-msvc", "-###"};
+    run.command = {tool("CLANG_CL").path, "--target=i686-pc-windows-msvc", "-###"};
     run.command.insert(run.command.end(), words.begin(), words.end());
     run.directory = settings.source;
     const Outcome outcome = execute(run);
@@ -318,7 +344,7 @@ TEST(WindowsPage, InstallsThePackagesThatTheJobsAndTheTestsUse)
         codeLineStarting(codeUnder("On Linux, under Wine"), "dpkg --add-architecture");
     ASSERT_FALSE(wineLine.empty()) << "docs/windows.md has no line that installs Wine";
     const std::string packages =
-        settings.wine.install.substr(settings.wine.install.rfind("apt-get install ") + 16);
+        tool("WINE").install.substr(tool("WINE").install.rfind("apt-get install ") + 16);
     EXPECT_EQ(wineLine.substr(wineLine.rfind(' ', wineLine.size() - packages.size() - 1) + 1), packages)
         << wineLine << " does not end with the tool table's " << packages;
     EXPECT_NE(wineLine.find("apt-get install -y "), std::string::npos) << wineLine << " would ask";

@@ -11,8 +11,16 @@
 #error "STATIC_ARRAY_SKIPPED_RECORDS names the folder where a case that skips records why"
 #endif
 
-bool skippedFor(std::initializer_list<const Tool *> tools)
+bool skippedFor(std::initializer_list<const char *> tools)
 {
+    const auto *const unused = std::find_if(tools.begin(), tools.end(), [](const char *variable) {
+        return variable != nullptr && tool(variable).state.rfind("unused", 0) == 0;
+    });
+    if (unused != tools.end()) {
+        ADD_FAILURE() << "this case needs " << tool(*unused).name << ", which this tree does not look for: "
+                      << "cmake/Tools.cmake's row for " << *unused << " says " << tool(*unused).state;
+        return true;
+    }
     const std::string missing = whatIsMissing(tools);
     if (missing.empty()) {
         return false;

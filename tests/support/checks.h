@@ -13,9 +13,12 @@
 #include <vector>
 
 // Marks the running case skipped, with the reason, where whatIsMissing()
-// has one; the case then returns at once:
-//     if (skippedFor({&settings.tmux})) { return; }
-bool skippedFor(std::initializer_list<const Tool *> tools = {});
+// has one, and fails it in a tree that requires its tools; the case then
+// returns at once:
+//     if (skippedFor({"TMUX"})) { return; }
+// A tool that this tree does not look for at all is a slip in its row of
+// cmake/Tools.cmake, and fails the case in any tree.
+bool skippedFor(std::initializer_list<const char *> tools = {});
 
 // Names each case of a table of cases after its `name` field.
 struct CaseName {

@@ -1,15 +1,20 @@
 // An X display on Xvfb, for a program that opens windows, and the names of
-// the windows on it. The display is the one that the fixture
-// (scripts/start-display.cmake) started and named in a file, with its log
-// beside it.
+// the windows on it. The display is the one that the fixture `display`
+// (tests/Fixtures.cmake) started and named in a file, with its log beside
+// it; a case whose row does not require that fixture finds none.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 class VirtualDisplay {
   public:
-    explicit VirtualDisplay(const std::string &file);
+    VirtualDisplay();
+
+    // Whether the fixture named a display, and if not, what to mend.
+    [[nodiscard]] testing::AssertionResult isUp() const;
 
     // ":N", for DISPLAY.
     [[nodiscard]] const std::string &name() const { return name_; }
@@ -18,6 +23,7 @@ class VirtualDisplay {
     struct Window {
         std::string id;
         std::string name;
+        std::string instance; // of its WM_CLASS, which a program may be given
         std::string className;
     };
     // The top-level windows, in X's order.

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@
 #ifndef STATIC_ARRAY_TEMPORARY_DIR
 #error "STATIC_ARRAY_TEMPORARY_DIR names the build tree's folder for the tests' scratch files"
 #endif
+#ifndef STATIC_ARRAY_REQUIRE_TOOLS
+#error "STATIC_ARRAY_REQUIRE_TOOLS is 1 where a case that skips fails"
+#endif
 
 Program programUnderTest{STATIC_ARRAY_PROGRAM, {}, false};
 Settings settings;
@@ -38,43 +42,24 @@ std::vector<std::string> Program::command(const std::vector<std::string> &argume
     return words;
 }
 
-std::string titleIn(const std::string &mainCpp)
+std::string titleIn(const std::string &source)
 {
     const std::string call = "SetConsoleTitleA(\"";
-    const std::size_t start = mainCpp.find(call);
+    const std::size_t start = source.find(call);
     if (start == std::string::npos) {
         return "";
     }
     const std::size_t from = start + call.size();
-    return mainCpp.substr(from, mainCpp.find('"', from) - from);
-}
-
-std::string whatIsMissing(std::initializer_list<const Tool *> tools)
-{
-    if (programUnderTest.path.empty()) {
-        return programUnderTest.windows
-                   ? "the Windows program was not built, for want of its cross toolchain; install it with: " +
-                         std::string(settings.windowsObjdump.install)
-                   : "no program to test";
-    }
-    std::vector<const Tool *> needed{programUnderTest.runner};
-    needed.insert(needed.end(), tools.begin(), tools.end());
-    for (const Tool *tool : needed) {
-        if (tool != nullptr && tool->path.empty()) {
-            return tool->name + " not found; install it with: " + tool->install;
-        }
-    }
-    return "";
+    return source.substr(from, source.find('"', from) - from);
 }
 
 namespace {
 
-// Each tool's row of the build's table: its variable, its path ("" where
-// this tree has none), its install line and what it is, separated by tabs. Whether every
-// tool of the settings has a row.
-bool readToolTable(const std::string &path)
+// The build's table of tools, a row a tool: its variable, whether this tree
+// found it, its path, its install line and what it is, separated by tabs.
+std::map<std::string, Tool> readToolTable(const std::string &path)
 {
-    std::map<std::string, std::vector<std::string>> rows;
+    std::map<std::string, Tool> tools;
     std::istringstream table(readFile(path));
     for (std::string line; std::getline(table, line);) {
         std::vector<std::string> fields;
@@ -82,23 +67,120 @@ bool readToolTable(const std::string &path)
         for (std::string field; std::getline(row, field, '\t');) {
             fields.push_back(field);
         }
-        fields.resize(4);
-        rows[fields[0]] = fields;
+        fields.resize(5);
+        tools[fields[0]] = Tool{fields[0], fields[1], fields[2], fields[3], fields[4]};
     }
-    for (Tool *tool : settings.tools()) {
-        const auto row = rows.find(tool->variable);
-        if (row == rows.end()) {
-            std::cerr << "no tool " << tool->variable << " in " << path << "\n";
-            return false;
-        }
-        tool->path = row->second[1];
-        tool->install = row->second[2];
-        tool->name = row->second[3];
-    }
-    return true;
+    return tools;
 }
 
+// In a tree that requires its tools, a case that skipped has failed,
+// whatever made it skip: the default printer's "[  SKIPPED ]", which CTest
+// takes for a skip, is said otherwise, and the program ends with status 1.
+class SkipsFail : public testing::TestEventListener {
+  public:
+    explicit SkipsFail(testing::TestEventListener *printer) : printer_(printer) {}
+    ~SkipsFail() override { delete printer_; }
+    SkipsFail(const SkipsFail &) = delete;
+    SkipsFail &operator=(const SkipsFail &) = delete;
+    SkipsFail(SkipsFail &&) = delete;
+    SkipsFail &operator=(SkipsFail &&) = delete;
+
+    [[nodiscard]] bool skipped() const { return skipped_; }
+
+    void OnTestPartResult(const testing::TestPartResult &result) override
+    {
+        if (result.skipped()) {
+            std::cout
+                << result.file_name() << ":" << result.line_number()
+                << ": skipped, where this tree requires every case to run (STATIC_ARRAY_REQUIRE_TOOLS): "
+                << result.message() << "\n";
+            return;
+        }
+        printer_->OnTestPartResult(result);
+    }
+    void OnTestEnd(const testing::TestInfo &info) override
+    {
+        if (info.result()->Skipped()) {
+            skipped_ = true;
+            std::cout << "[  FAILED  ] " << info.test_suite_name() << "." << info.name()
+                      << ", which skipped\n";
+            return;
+        }
+        printer_->OnTestEnd(info);
+    }
+    void OnTestIterationEnd(const testing::UnitTest &test, int iteration) override
+    {
+        if (skipped_) {
+            std::cout << "[  FAILED  ] a case skipped, which this tree takes for a failure\n";
+            return;
+        }
+        printer_->OnTestIterationEnd(test, iteration);
+    }
+
+    void OnTestProgramStart(const testing::UnitTest &test) override { printer_->OnTestProgramStart(test); }
+    void OnTestIterationStart(const testing::UnitTest &test, int iteration) override
+    {
+        printer_->OnTestIterationStart(test, iteration);
+    }
+    void OnEnvironmentsSetUpStart(const testing::UnitTest &test) override
+    {
+        printer_->OnEnvironmentsSetUpStart(test);
+    }
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest &test) override
+    {
+        printer_->OnEnvironmentsSetUpEnd(test);
+    }
+    void OnTestSuiteStart(const testing::TestSuite &suite) override { printer_->OnTestSuiteStart(suite); }
+    void OnTestCaseStart(const testing::TestCase &suite) override { printer_->OnTestCaseStart(suite); }
+    void OnTestStart(const testing::TestInfo &info) override { printer_->OnTestStart(info); }
+    void OnTestDisabled(const testing::TestInfo &info) override { printer_->OnTestDisabled(info); }
+    void OnTestSuiteEnd(const testing::TestSuite &suite) override { printer_->OnTestSuiteEnd(suite); }
+    void OnTestCaseEnd(const testing::TestCase &suite) override { printer_->OnTestCaseEnd(suite); }
+    void OnEnvironmentsTearDownStart(const testing::UnitTest &test) override
+    {
+        printer_->OnEnvironmentsTearDownStart(test);
+    }
+    void OnEnvironmentsTearDownEnd(const testing::UnitTest &test) override
+    {
+        printer_->OnEnvironmentsTearDownEnd(test);
+    }
+    void OnTestProgramEnd(const testing::UnitTest &test) override { printer_->OnTestProgramEnd(test); }
+
+  private:
+    testing::TestEventListener *printer_;
+    bool skipped_ = false;
+};
+
 } // namespace
+
+const Tool &tool(const std::string &variable)
+{
+    static const std::map<std::string, Tool> tools = readToolTable(STATIC_ARRAY_TOOL_TABLE);
+    const auto row = tools.find(variable);
+    if (row == tools.end()) {
+        throw std::invalid_argument("no tool " + variable + " in the table of tools, cmake/Tools.cmake (as " +
+                                    STATIC_ARRAY_TOOL_TABLE + " has it)");
+    }
+    return row->second;
+}
+
+std::string whatIsMissing(std::initializer_list<const char *> tools)
+{
+    if (programUnderTest.path.empty()) {
+        return programUnderTest.windows
+                   ? "the Windows program was not built, for want of its cross toolchain; install it with: " +
+                         tool("MINGW_CXX").install
+                   : "no program to test";
+    }
+    std::vector<const char *> needed{programUnderTest.runner};
+    needed.insert(needed.end(), tools.begin(), tools.end());
+    for (const char *variable : needed) {
+        if (variable != nullptr && tool(variable).path.empty()) {
+            return tool(variable).name + " not found; install it with: " + tool(variable).install;
+        }
+    }
+    return "";
+}
 
 int main(int argc, char **argv)
 {
@@ -106,18 +188,12 @@ int main(int argc, char **argv)
     // The cases' files, and those of every program they start, stay in the build tree.
     std::filesystem::create_directories(STATIC_ARRAY_TEMPORARY_DIR);
     setenv("TMPDIR", STATIC_ARRAY_TEMPORARY_DIR, 1);
-    if (!readToolTable(STATIC_ARRAY_TOOL_TABLE)) {
-        return 2;
-    }
-    const std::map<std::string, std::string *> paths = {{"--program", &programUnderTest.path},
-                                                        {"--wine-run", &settings.wineRun},
-                                                        {"--wine-console-run", &settings.wineConsoleRun},
-                                                        {"--console-display", &settings.consoleDisplay},
-                                                        {"--waiting", &settings.waiting},
-                                                        {"--packages", &settings.packages},
-                                                        {"--build", &settings.build},
-                                                        {"--source", &settings.source},
-                                                        {"--title", &settings.title}};
+    std::string programSource = std::string(STATIC_ARRAY_SOURCE_DIR) + "/main.cpp";
+    const std::map<std::string, std::string *> paths = {
+        {"--program", &programUnderTest.path}, {"--program-source", &programSource},
+        {"--wine-run", &settings.wineRun},     {"--wine-console-run", &settings.wineConsoleRun},
+        {"--waiting", &settings.waiting},      {"--packages", &settings.packages},
+        {"--build", &settings.build},          {"--source", &settings.source}};
     settings.source = STATIC_ARRAY_SOURCE_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -142,15 +218,20 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (settings.title.empty()) {
-        settings.title = titleIn(readFile(settings.source + "/main.cpp"));
-    }
+    settings.title = titleIn(readFile(programSource));
     if (programUnderTest.windows) {
         programUnderTest.launcher = settings.wineCommand();
-        programUnderTest.runner = &settings.wine;
+        programUnderTest.runner = "WINE";
     } else if (settings.memcheck) {
-        programUnderTest.launcher = settings.memcheckCommand();
-        programUnderTest.runner = &settings.valgrind;
+        programUnderTest.launcher = Settings::memcheckCommand();
+        programUnderTest.runner = "VALGRIND";
     }
-    return RUN_ALL_TESTS();
+    SkipsFail *skips = nullptr;
+    if (STATIC_ARRAY_REQUIRE_TOOLS != 0) {
+        testing::TestEventListeners &listeners = testing::UnitTest::GetInstance()->listeners();
+        skips = new SkipsFail(listeners.Release(listeners.default_result_printer())); // the list owns it
+        listeners.Append(skips);
+    }
+    const int status = RUN_ALL_TESTS();
+    return status != 0 || (skips != nullptr && skips->skipped()) ? 1 : 0;
 }

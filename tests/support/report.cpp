@@ -103,9 +103,9 @@ void PrintTo(const Write &write, std::ostream *out)
     *out << write.to << ": " << testing::PrintToString(write.bytes);
 }
 
-const Tool *tracerNeeded()
+const char *tracerNeeded()
 {
-    return settings.traceable ? &settings.strace : nullptr;
+    return settings.traceable ? "STRACE" : nullptr;
 }
 
 std::vector<std::string> programAfter(std::vector<std::string> words)
@@ -121,7 +121,7 @@ std::vector<std::string> tracedCommand(const std::string &trace)
         return programUnderTest.command();
     }
     return programAfter(
-        {settings.strace.path, "-f", "-qq", "-xx", "-s", "4096", "-e", "trace=write", "-o", trace, "--"});
+        {tool("STRACE").path, "-f", "-qq", "-xx", "-s", "4096", "-e", "trace=write", "-o", trace, "--"});
 }
 
 std::vector<Write> tracedWrites(const std::string &trace)

@@ -41,7 +41,7 @@ void PrintTo(const Write &write, std::ostream *out);
 
 // strace, for a case that traces its runs, in a build whose runs can be
 // traced; nothing in the others, whose cases run untraced.
-const Tool *tracerNeeded();
+const char *tracerNeeded();
 // `words`, then the command of the program under test: the program run by
 // another that hands it on, as sh, timeout and prlimit do.
 std::vector<std::string> programAfter(std::vector<std::string> words);

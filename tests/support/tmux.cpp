@@ -45,7 +45,7 @@ TmuxServer::~TmuxServer()
 Outcome TmuxServer::tmux(const std::vector<std::string> &arguments) const
 {
     Invocation run;
-    run.command = {settings.tmux.path, "-S", socket_, "-f", directory_ + "/tmux.conf"};
+    run.command = {tool("TMUX").path, "-S", socket_, "-f", directory_ + "/tmux.conf"};
     run.command.insert(run.command.end(), arguments.begin(), arguments.end());
     run.environment = {"TMUX="};
     return execute(run);

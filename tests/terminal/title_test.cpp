@@ -1,7 +1,9 @@
 // The program in a real terminal, tmux's: the title it sends, when it sends
 // none, how it behaves as a job of an interactive shell, on a paused
-// terminal and in the background, and what the title takes from the heap.
+// terminal and in the background, and what the title takes from the heap;
+// and in xterm's window on a display, which shows the title.
 #include "support/checks.h"
+#include "support/display.h"
 #include "support/pty.h"
 #include "support/report.h"
 #include "support/stall.h"
@@ -40,7 +42,7 @@ class Terminal : public testing::TestWithParam<TerminalCase> {};
 
 TEST_P(Terminal, GetsTheTitleBeforeTheReportOnlyWhenItCanShowOne)
 {
-    if (skippedFor({&settings.tmux, tracerNeeded()})) {
+    if (skippedFor({"TMUX", tracerNeeded()})) {
         return;
     }
     const TmuxServer server;
@@ -80,7 +82,7 @@ class Job : public testing::TestWithParam<JobCase> {};
 // would be stopped under tostop, or would retitle what the user is doing.
 TEST_P(Job, FinishesAndTitlesTheTerminalOnlyInTheForeground)
 {
-    if (skippedFor({&settings.tmux, tracerNeeded()})) {
+    if (skippedFor({"TMUX", tracerNeeded()})) {
         return;
     }
     const TmuxServer server;
@@ -128,7 +130,7 @@ bool outputPaused(const std::string &tty)
 // whatever the depth of the tree.
 TEST(TmuxSocket, IsInAShortFolderOutsideTheBuildTree)
 {
-    if (skippedFor({&settings.tmux})) {
+    if (skippedFor({"TMUX"})) {
         return;
     }
     const TmuxServer server;
@@ -143,7 +145,7 @@ TEST(TmuxSocket, IsInAShortFolderOutsideTheBuildTree)
 // the program sends there, and it is not worth waiting for.
 TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
 {
-    if (skippedFor({&settings.tmux, tracerNeeded()})) {
+    if (skippedFor({"TMUX", tracerNeeded()})) {
         return;
     }
     const TmuxServer server;
@@ -180,14 +182,14 @@ TEST(PausedTerminal, DoesNotHoldUpAReportRedirectedToAFile)
 // process group of its own (-DD), so that the job is the program alone.
 TEST(Background, AJobMovedThereWhileTitlingIsNotStopped)
 {
-    if (skippedFor({&settings.tmux, &settings.strace})) {
+    if (skippedFor({"TMUX", "STRACE"})) {
         return;
     }
     const TmuxServer server;
     const PaneRun run(server);
     ASSERT_TRUE(server.startShell());
     const std::vector<std::string> command =
-        programAfter({settings.strace.path, "-DD", "-qq", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
+        programAfter({tool("STRACE").path, "-DD", "-qq", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
                       "inject=ioctl:signal=SIGTSTP:when=1", "--"});
     const std::time_t started = secondBeforeARun();
     ASSERT_TRUE(server.type("stty tostop; " + run.redirected(command)));
@@ -226,10 +228,46 @@ std::string heapUsage(const std::string &log)
     return text.substr(from, text.find('\n', from) - from);
 }
 
+// xterm, on the fixture's display, names its window with the title that the
+// program sends it, and keeps the window after the program ends (-hold).
+// Each run's xterm has a name of its own, so that the runs of every build
+// on the one display tell their windows apart.
+TEST(XtermWindow, IsNamedWithTheTitle)
+{
+    if (skippedFor({"XTERM", "XWININFO"})) {
+        return;
+    }
+    const VirtualDisplay display;
+    ASSERT_TRUE(display.isUp());
+    const std::string instance = "static-array-test-" + std::to_string(getpid());
+    Invocation run;
+    run.command = {tool("XTERM").path, "-name", instance, "-hold", "-e"};
+    const std::vector<std::string> program = programUnderTest.command();
+    run.command.insert(run.command.end(), program.begin(), program.end());
+    run.environment = {"DISPLAY=" + display.name()};
+    const Child xterm = launch(run);
+    std::string shown;
+    const bool named = waitFor([&]() {
+        for (const VirtualDisplay::Window &window : display.windows()) {
+            if (window.instance == instance) {
+                shown = window.name;
+            }
+        }
+        return shown == settings.title || stateOf(xterm.pid) == 'Z';
+    });
+    kill(xterm.pid, SIGTERM);
+    const Outcome ended = collect(xterm, std::chrono::seconds(10));
+
+    EXPECT_TRUE(named && shown == settings.title)
+        << "xterm's window " << instance << " is named \"" << shown << "\", not \"" << settings.title
+        << "\"; xterm said: " << ended.err;
+    EXPECT_FALSE(ended.killed) << "xterm did not end on SIGTERM within 10 s";
+}
+
 // Only where the program is a valgrind build, which counts its allocations.
 TEST(Heap, SettingTheTitleTakesNothingFromTheHeap)
 {
-    if (skippedFor({&settings.tmux})) {
+    if (skippedFor({"TMUX"})) {
         return;
     }
     ASSERT_TRUE(settings.memcheck) << "runs only against a valgrind build, given with --memcheck";
@@ -237,7 +275,7 @@ TEST(Heap, SettingTheTitleTakesNothingFromTheHeap)
     const std::string titled = server.directory() + "/titled.log";
     const std::string untitled = server.directory() + "/untitled.log";
     const auto underValgrind = [](const std::string &log) {
-        return shellQuote(settings.valgrind.path) + " --log-file=" + shellQuote(log) + " " +
+        return shellQuote(tool("VALGRIND").path) + " --log-file=" + shellQuote(log) + " " +
                shellQuote(programUnderTest.path) + " >/dev/null";
     };
     ASSERT_TRUE(server.runInPane(underValgrind(titled) + "; TERM=dumb " + underValgrind(untitled)));
