@@ -27,6 +27,7 @@ function(static_array_tool variable description)
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_for ${arg_FOR})
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_programs ${arg_PROGRAMS})
     set_property(GLOBAL PROPERTY static_array_tool_${variable}_formulae ${arg_FORMULAE})
+    set_property(GLOBAL PROPERTY static_array_tool_${variable}_debian ${arg_PACKAGES})
     if(APPLE)
         set_property(GLOBAL PROPERTY static_array_tool_${variable}_packages ${arg_FORMULAE})
     else()
@@ -119,8 +120,9 @@ endfunction()
 # missing), and written to `table` for the tests, a row a tool with tabs
 # between: its variable, whether this tree found it (found, missing, or
 # unused: not looked for here, with the trees that use it), its path, the
-# line that installs it, and what it is. A Windows host's tests are the
-# report script alone, which needs none.
+# line that installs it, what it is, and its Debian packages and Homebrew
+# formulae, each a list with spaces. A Windows host's tests are the report
+# script alone, which needs none.
 function(static_array_find_tools table)
     set(uses)
     if(STATIC_ARRAY_DEVELOPER_MODE)
@@ -154,7 +156,10 @@ function(static_array_find_tools table)
         set(${tool} "${path}" PARENT_SCOPE)
         static_array_tool_install_line(install ${tool})
         get_property(description GLOBAL PROPERTY static_array_tool_${tool}_description)
-        string(APPEND rows "${tool}\t${state}\t${path}\t${install}\t${description}\n")
+        get_property(debian GLOBAL PROPERTY static_array_tool_${tool}_debian)
+        list(JOIN debian " " debian)
+        list(JOIN formulae " " formulae)
+        string(APPEND rows "${tool}\t${state}\t${path}\t${install}\t${description}\t${debian}\t${formulae}\n")
     endforeach()
     file(WRITE "${table}" "${rows}")
 endfunction()

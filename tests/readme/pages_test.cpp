@@ -28,6 +28,17 @@ namespace fs = std::filesystem;
 // The anchors that GitHub gives the headings of a Markdown text.
 std::set<std::string> headingAnchorsOf(const std::string &text);
 
+// An install command of a page: its package manager, its options and what
+// it installs, as the command gives them.
+struct Install {
+    std::string page;
+    std::string command;
+    std::string manager; // apt-get, brew or pacman
+    std::vector<std::string> options;
+    std::vector<std::string> packages;
+};
+std::vector<Install> installsOfThePages();
+
 // main.cpp's call of SetConsoleTitleA holds the title, and every case reads
 // it from there: so the README must name that one, and no file may still
 // name a title that main.cpp once had, as its history shows them.
@@ -297,6 +308,66 @@ TEST(Links, LeadToFilesAndHeadingsOfTheSources)
     EXPECT_GT(checked, 5U) << "the pages link to almost nothing";
 }
 
+// Every install command of the pages, the contributor's too, runs
+// unattended; those of the learner's install only what the table of tools
+// or the README's first install line (the one that runs the program)
+// names; and the README's test line and the Mac page's install every tool
+// of the table.
+TEST(InstallLines, RunUnattendedAndInstallTheTableOfTools)
+{
+    const std::vector<Install> installs = installsOfThePages();
+    const auto first = std::find_if(installs.begin(), installs.end(), [](const Install &install) {
+        return install.page == "README.md" && install.manager == "apt-get";
+    });
+    ASSERT_NE(first, installs.end()) << "the README installs nothing with apt-get";
+    std::set<std::string> known(first->packages.begin(), first->packages.end());
+    std::set<std::string> formulae = {"cmake"};
+    for (const Tool &row : tools()) {
+        known.insert(row.debianPackages.begin(), row.debianPackages.end());
+        formulae.insert(row.formulae.begin(), row.formulae.end());
+    }
+    const std::string gtest = tool("GTEST").debianPackages.at(0);
+    const std::string gtestFormula = tool("GTEST").formulae.at(0);
+    std::size_t full = 0;
+    for (const Install &install : installs) {
+        const std::string where = install.page + ": " + install.command;
+        const auto has = [&install](const std::string &word) {
+            return std::find(install.options.begin(), install.options.end(), word) != install.options.end() ||
+                   std::find(install.packages.begin(), install.packages.end(), word) !=
+                       install.packages.end();
+        };
+        if (install.manager == "apt-get") {
+            EXPECT_TRUE(has("-y")) << where << " asks before it installs (no -y)";
+        } else if (install.manager == "pacman") {
+            EXPECT_TRUE(has("--noconfirm")) << where << " asks before it installs (no --noconfirm)";
+        }
+        const std::set<std::string> &names = install.manager == "brew" ? formulae : known;
+        const bool learners = std::find(std::begin(kLearnersPages), std::end(kLearnersPages), install.page) !=
+                              std::end(kLearnersPages);
+        if (learners && install.manager != "pacman") {
+            for (const std::string &package : install.packages) {
+                EXPECT_EQ(names.count(package), 1U)
+                    << where << " installs " << package
+                    << ", which neither cmake/Tools.cmake nor the README's first install line names";
+            }
+        }
+        const bool testLine =
+            (install.page == "README.md" && has(gtest)) || (install.manager == "brew" && has(gtestFormula));
+        if (!testLine) {
+            continue;
+        }
+        ++full;
+        for (const Tool &row : tools()) {
+            for (const std::string &package : install.manager == "brew" ? row.formulae : row.debianPackages) {
+                EXPECT_TRUE(has(package)) << where << " installs no " << package
+                                          << ", which cmake/Tools.cmake's " << row.variable << " needs";
+            }
+        }
+    }
+    EXPECT_EQ(full, 2U) << "the README's test line and the Mac page's brew line install " << gtest << " and "
+                        << gtestFormula << "; the pages have " << full << " such lines";
+}
+
 // The Mac's page quotes what the configure says, names a preset there is,
 // and gives the README's run line.
 TEST(MacPage, QuotesTheBuildAsItIs)
@@ -348,6 +419,35 @@ TEST(WindowsPage, InstallsThePackagesThatTheJobsAndTheTestsUse)
     EXPECT_EQ(wineLine.substr(wineLine.rfind(' ', wineLine.size() - packages.size() - 1) + 1), packages)
         << wineLine << " does not end with the tool table's " << packages;
     EXPECT_NE(wineLine.find("apt-get install -y "), std::string::npos) << wineLine << " would ask";
+}
+
+std::vector<Install> installsOfThePages()
+{
+    std::vector<Install> installs;
+    for (const Command &command : commandsOfThePages()) {
+        for (const char *manager : {"apt-get install ", "brew install ", "pacman -S "}) {
+            for (std::size_t at = command.text.find(manager); at != std::string::npos;
+                 at = command.text.find(manager, at + 1)) {
+                std::string rest = command.text.substr(at + std::string(manager).size());
+                rest = rest.substr(0, rest.find_first_of("&|;)"));
+                std::istringstream words(rest);
+                Install install{command.page,
+                                command.text,
+                                std::string(manager).substr(0, std::string(manager).find(' ')),
+                                {},
+                                {}};
+                bool placeholder = false;
+                for (std::string word; words >> word;) {
+                    placeholder = placeholder || word == "...";
+                    (word.front() == '-' ? install.options : install.packages).push_back(word);
+                }
+                if (!placeholder) {
+                    installs.push_back(install);
+                }
+            }
+        }
+    }
+    return installs;
 }
 
 std::set<std::string> headingAnchorsOf(const std::string &text)

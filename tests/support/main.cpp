@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -55,22 +56,33 @@ std::string titleIn(const std::string &source)
 
 namespace {
 
-// The build's table of tools, a row a tool: its variable, whether this tree
-// found it, its path, its install line and what it is, separated by tabs.
-std::map<std::string, Tool> readToolTable(const std::string &path)
+std::vector<std::string> wordsOf(const std::string &text)
 {
-    std::map<std::string, Tool> tools;
-    std::istringstream table(readFile(path));
-    for (std::string line; std::getline(table, line);) {
-        std::vector<std::string> fields;
-        std::istringstream row(line);
-        for (std::string field; std::getline(row, field, '\t');) {
-            fields.push_back(field);
+    std::istringstream split(text);
+    return {std::istream_iterator<std::string>(split), std::istream_iterator<std::string>()};
+}
+
+// The build's table of tools, a row a tool: its variable, whether this tree
+// found it, its path, its install line, what it is, and its Debian packages
+// and Homebrew formulae, separated by tabs.
+const std::map<std::string, Tool> &toolTable()
+{
+    static const std::map<std::string, Tool> table = [] {
+        std::map<std::string, Tool> rows;
+        std::istringstream text(readFile(STATIC_ARRAY_TOOL_TABLE));
+        for (std::string line; std::getline(text, line);) {
+            std::vector<std::string> fields;
+            std::istringstream row(line);
+            for (std::string field; std::getline(row, field, '\t');) {
+                fields.push_back(field);
+            }
+            fields.resize(7);
+            rows[fields[0]] = Tool{fields[0], fields[1],          fields[2],         fields[3],
+                                   fields[4], wordsOf(fields[5]), wordsOf(fields[6])};
         }
-        fields.resize(5);
-        tools[fields[0]] = Tool{fields[0], fields[1], fields[2], fields[3], fields[4]};
-    }
-    return tools;
+        return rows;
+    }();
+    return table;
 }
 
 // In a tree that requires its tools, a case that skipped has failed,
@@ -155,13 +167,22 @@ class SkipsFail : public testing::TestEventListener {
 
 const Tool &tool(const std::string &variable)
 {
-    static const std::map<std::string, Tool> tools = readToolTable(STATIC_ARRAY_TOOL_TABLE);
-    const auto row = tools.find(variable);
-    if (row == tools.end()) {
+    const auto row = toolTable().find(variable);
+    if (row == toolTable().end()) {
         throw std::invalid_argument("no tool " + variable + " in the table of tools, cmake/Tools.cmake (as " +
                                     STATIC_ARRAY_TOOL_TABLE + " has it)");
     }
     return row->second;
+}
+
+std::vector<Tool> tools()
+{
+    std::vector<Tool> rows;
+    rows.reserve(toolTable().size());
+    for (const auto &row : toolTable()) {
+        rows.push_back(row.second);
+    }
+    return rows;
 }
 
 std::string whatIsMissing(std::initializer_list<const char *> tools)

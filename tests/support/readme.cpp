@@ -3,6 +3,7 @@
 #include "support/checks.h"
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -86,7 +87,35 @@ std::string learnersPages()
 
 std::vector<Piece> readme()
 {
-    std::istringstream lines(learnersPages());
+    return piecesOf(learnersPages());
+}
+
+std::vector<Command> commandsOfThePages()
+{
+    std::vector<std::string> pages(std::begin(kLearnersPages), std::end(kLearnersPages));
+    pages.insert(pages.end(), std::begin(kContributorsPages), std::end(kContributorsPages));
+    std::vector<Command> commands;
+    static const std::regex span("`([^`]+)`");
+    for (const std::string &page : pages) {
+        for (const Piece &piece : piecesOf(readFile(settings.source + "/" + page))) {
+            if (piece.kind == Piece::Code) {
+                for (const std::string &line : splitLines(piece.text, "\n")) {
+                    commands.push_back({page, line});
+                }
+            } else if (piece.kind == Piece::Paragraph) {
+                for (std::sregex_iterator it(piece.text.begin(), piece.text.end(), span), end; it != end;
+                     ++it) {
+                    commands.push_back({page, (*it)[1]});
+                }
+            }
+        }
+    }
+    return commands;
+}
+
+std::vector<Piece> piecesOf(const std::string &text)
+{
+    std::istringstream lines(text);
     std::vector<Piece> pieces;
     bool inCode = false;
     bool inParagraph = false;

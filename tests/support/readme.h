@@ -21,11 +21,25 @@ struct Piece {
 // The README and the pages for each system that it links to, in that order.
 constexpr const char *kLearnersPages[] = {"README.md", "docs/windows.md", "docs/linux.md", "docs/macos.md"};
 
-// The text of those pages of the sources under test, one after another.
+// And the contributor's.
+constexpr const char *kContributorsPages[] = {"HACKING.md", "bench/README.md"};
+
+// The text of the learner's pages of the sources under test, one after another.
 std::string learnersPages();
 
-// Their pieces, one page after another.
+// The pieces of a Markdown text.
+std::vector<Piece> piecesOf(const std::string &text);
+// Those of the learner's pages, one page after another.
 std::vector<Piece> readme();
+
+// A command that a page gives: a line of one of its code blocks, or one of
+// its inline code spans.
+struct Command {
+    std::string page;
+    std::string text;
+};
+// Those of every page, the learner's and the contributor's, in order.
+std::vector<Command> commandsOfThePages();
 
 // What the first group of `pattern` matches in the first paragraph where
 // it matches, or "": a line or a word that the text names.

@@ -28,11 +28,15 @@ struct Tool {
     std::string path;     // empty unless found
     std::string install;  // what puts it in place
     std::string name;     // and what it is
+    std::vector<std::string> debianPackages;
+    std::vector<std::string> formulae; // Homebrew's, where a Mac uses it
 };
 
 // The table's row for `variable` ("TMUX"); a name that the table lacks
 // throws, which fails the case that asked.
 const Tool &tool(const std::string &variable);
+// Every row of the table.
+std::vector<Tool> tools();
 
 struct Settings {
     std::string wineRun; // runs a command against this tree's Wine prefix
