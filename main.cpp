@@ -11,20 +11,21 @@ void SetConsoleTitleA(const char * /*title*/) {} // main.cpp alone: no title
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
-#include <system_error>
 
 int *getRandom()
 {
-    // static: one array for the whole run, so the pointer returned below
-    // still points at it after the call. A plain local would be gone.
+    // r must be static: then one r lives for the whole run, and the pointer
+    // returned below still points at it after the call. A plain local
+    // would die with the call.
     static int r[10];
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     for (int i = 0; i < 10; ++i) {
         r[i] = std::rand();
-        std::cout << r[i] << std::endl; // endl flushes: each line shows as drawn
+        std::cout << r[i] << std::endl;
     }
     return r;
 }
@@ -40,10 +41,10 @@ int main()
 
     // A report lost to a full disk or a closed stream must not pass for
     // success; the last flush shows what the stream was still holding.
+    // strerror's text needs no memory, which may be what ran out.
     if (!std::cout.flush()) {
         const int reason = errno;
-        std::cerr << "static-array: could not write the report: " << std::generic_category().message(reason)
-                  << std::endl;
+        std::cerr << "static-array: could not write the report: " << std::strerror(reason) << std::endl;
         return 1;
     }
     return 0;

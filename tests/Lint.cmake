@@ -104,8 +104,8 @@ endforeach()
 # for each fixture that the script lists.
 set(fixtures_script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/alone-fixtures.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${fixtures_script})
-file(STRINGS ${fixtures_script} fixtures REGEX "^expect_failure\\([a-z_]+ ")
-list(TRANSFORM fixtures REPLACE "^expect_failure\\(([a-z_]+) .*" "\\1")
+file(STRINGS ${fixtures_script} fixtures REGEX "^expect_failure\\([a-z0-9_]+ ")
+list(TRANSFORM fixtures REPLACE "^expect_failure\\(([a-z0-9_]+) .*" "\\1")
 if(GXX)
     foreach(fixture IN LISTS fixtures)
         add_test(NAME alone.fixtures.${fixture} COMMAND ${CMAKE_COMMAND} -DFIXTURE=${fixture} -DCOMPILER=${GXX}

@@ -26,6 +26,7 @@ struct FixtureCase {
     int status;              // and exits with
     std::string fault;       // what both checks say, or "" where they pass
     const char *errors = ""; // what the fixture writes to standard error
+    bool windows = false;    // a Windows program, named .exe, whose lines end with CR LF
     friend void PrintTo(const FixtureCase &c, std::ostream *out) { *out << c.name; }
 };
 
@@ -35,13 +36,15 @@ class ReportRule : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(ReportRule, IsHeldByTheScript)
 {
-    const std::string fixture = scratchDirectory() + "/static-array";
+    const std::string fixture =
+        scratchDirectory() + (GetParam().windows ? "/static-array.exe" : "/static-array");
     std::ofstream(fixture) << "#!/bin/sh\nprintf '%s' " << shellQuote(GetParam().report) << "\nprintf '%s' "
                            << shellQuote(GetParam().errors) << " >&2\nexit " << GetParam().status << "\n";
     ASSERT_EQ(chmod(fixture.c_str(), 0755), 0);
     Invocation run;
-    run.command = {STATIC_ARRAY_CMAKE, "-DPROGRAM=" + fixture, "-DRAND_MAX=" + std::to_string(RAND_MAX), "-P",
-                   STATIC_ARRAY_CHECK_REPORT};
+    const Program platform{fixture, {}, GetParam().windows};
+    run.command = {STATIC_ARRAY_CMAKE, "-DPROGRAM=" + fixture,
+                   "-DRAND_MAX=" + std::to_string(randMax(platform)), "-P", STATIC_ARRAY_CHECK_REPORT};
     const Outcome outcome = execute(run);
     if (GetParam().fault.empty()) {
         EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
@@ -62,7 +65,8 @@ TEST_P(ReportRule, IsHeldByTheTestsOwnCheck)
     outcome.status = GetParam().status;
     outcome.started = kSeed;
     outcome.finished = kSeed;
-    const testing::AssertionResult verdict = isCorrectRun(Program{"static-array", {}, false}, outcome);
+    const testing::AssertionResult verdict =
+        isCorrectRun(Program{"static-array", {}, GetParam().windows}, outcome);
     if (GetParam().fault.empty()) {
         EXPECT_TRUE(verdict);
     } else {
@@ -72,7 +76,7 @@ TEST_P(ReportRule, IsHeldByTheTestsOwnCheck)
     }
 }
 
-std::string goodReport();
+std::string goodReport(bool windows = false, const std::string &end = "\n");
 std::string valueLine(int k);
 std::string withLine(const std::string &report, int index, const std::string &text);
 
@@ -102,24 +106,36 @@ INSTANTIATE_TEST_SUITE_P(
                                          "*(p + 9) : " + std::to_string(RAND_MAX + 1LL)),
                                 0,
                                 "line 10 is " + std::to_string(RAND_MAX + 1LL) + ", above RAND_MAX, " +
-                                    std::to_string(RAND_MAX)}),
+                                    std::to_string(RAND_MAX)},
+                    // Text mode on Windows ends each line with CR LF; nothing else does.
+                    FixtureCase{"crlf_from_a_windows_program", goodReport(true, "\r\n"), 0, "", "", true},
+                    FixtureCase{"lf_from_a_windows_program", goodReport(true, "\n"), 0,
+                                "line 1 ends with LF alone, not CR LF", "", true},
+                    FixtureCase{"crlf_from_another_program", goodReport(false, "\r\n"), 0,
+                                "line 1 ends with CR LF, not LF alone"}),
     CaseName());
 
-// The k-th value that this system's generator draws after seeding with kSeed.
-std::string valueLine(int k)
+// The k-th value that this system's generator, or Windows', draws after
+// seeding with kSeed.
+std::string valueLine(int k, bool windows)
 {
-    return std::to_string(drawnAfterSeeding(Program{"static-array", {}, false}, kSeed).at(k));
+    return std::to_string(drawnAfterSeeding(Program{"static-array", {}, windows}, kSeed).at(k));
 }
 
-// The report of a run that read kSeed from the clock.
-std::string goodReport()
+std::string valueLine(int k)
+{
+    return valueLine(k, false);
+}
+
+// The report of a run that read kSeed from the clock, its lines ended by `end`.
+std::string goodReport(bool windows, const std::string &end)
 {
     std::string report;
     for (int k = 0; k < 10; ++k) {
-        report += valueLine(k) + "\n";
+        report += valueLine(k, windows) + end;
     }
     for (int k = 0; k < 10; ++k) {
-        report += "*(p + " + std::to_string(k) + ") : " + valueLine(k) + "\n";
+        report += "*(p + " + std::to_string(k) + ") : " + valueLine(k, windows) + end;
     }
     return report;
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -76,7 +77,8 @@ struct FailureCase {
     const char *name;
     Output output;
     int error;
-    const char *shell = "sh"; // that sets a size limit
+    std::vector<std::string> ignoring; // the signal that the write would raise, ignored
+    const char *shell = "sh";          // that sets a size limit
 };
 
 class WriteFailure : public testing::TestWithParam<FailureCase> {};
@@ -90,6 +92,7 @@ TEST_P(WriteFailure, IsReportedInOneLineOnStandardErrorWithStatusOne)
     run.command = programUnderTest.command();
     run.output = GetParam().output;
     run.shell = GetParam().shell;
+    run.ignoring = GetParam().ignoring;
     const Outcome outcome = execute(run);
 
     EXPECT_EQ(outcome.status, 1);
@@ -97,15 +100,48 @@ TEST_P(WriteFailure, IsReportedInOneLineOnStandardErrorWithStatusOne)
                                programUnderTest.lineEnd());
 }
 
-INSTANTIATE_TEST_SUITE_P(StandardOutput, WriteFailure,
-                         testing::Values(FailureCase{"closed", Output::Closed, EBADF},
-                                         FailureCase{"on_a_full_device", Output::DeviceFull, ENOSPC},
-                                         FailureCase{"over_the_file_size_limit", Output::FileOverItsSizeLimit,
-                                                     EFBIG},
-                                         // bash counts the limit in blocks of 1024 bytes, as a Mac's sh does.
-                                         FailureCase{"over_the_file_size_limit_set_by_bash",
-                                                     Output::FileOverItsSizeLimit, EFBIG, "bash"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    StandardOutput, WriteFailure,
+    testing::Values(
+        FailureCase{"closed", Output::Closed, EBADF, {}},
+        FailureCase{"on_a_full_device", Output::DeviceFull, ENOSPC, {}},
+        FailureCase{"over_the_file_size_limit", Output::FileOverItsSizeLimit, EFBIG, {"XFSZ"}},
+        // bash counts the limit in blocks of 1024 bytes, as a Mac's sh does.
+        FailureCase{
+            "over_the_file_size_limit_set_by_bash", Output::FileOverItsSizeLimit, EFBIG, {"XFSZ"}, "bash"},
+        FailureCase{"to_a_pipe_without_reader", Output::PipeWithoutReader, EPIPE, {"PIPE"}}),
+    CaseName());
+
+struct SignalCase {
+    const char *name;
+    Output output;
+    int signal;
+};
+
+class LostWrite : public testing::TestWithParam<SignalCase> {};
+
+// Unless the signal that such a write raises is ignored, as above, it ends
+// the program, as it ends any Unix program: the shell says 128 and its
+// number.
+TEST_P(LostWrite, EndsTheProgramByItsSignal)
+{
+    if (skippedFor()) {
+        return;
+    }
+    Invocation run;
+    run.command = programUnderTest.command();
+    run.output = GetParam().output;
+    const Outcome outcome = execute(run);
+
+    EXPECT_EQ(outcome.signal, GetParam().signal) << "status " << outcome.status << ": " << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardOutput, LostWrite,
+    testing::Values(SignalCase{"to_a_pipe_without_reader", Output::PipeWithoutReader, SIGPIPE},
+                    SignalCase{"over_the_file_size_limit", Output::FileOverItsSizeLimit, SIGXFSZ}),
+    CaseName());
 
 TEST(Syscalls, EachLineReachesTheSystemInOneWrite)
 {

@@ -429,7 +429,7 @@ std::vector<Install> installsOfThePages()
             for (std::size_t at = command.text.find(manager); at != std::string::npos;
                  at = command.text.find(manager, at + 1)) {
                 std::string rest = command.text.substr(at + std::string(manager).size());
-                rest = rest.substr(0, rest.find_first_of("&|;)"));
+                rest.resize(std::min(rest.size(), rest.find_first_of("&|;)")));
                 std::istringstream words(rest);
                 Install install{command.page,
                                 command.text,

@@ -47,21 +47,45 @@ if(NOT result EQUAL 0)
 endif()
 check_report("${folder}" "${copy}")
 message(STATUS "main.cpp ${copy}: built with ${COMPILER}'s default standard, its report checked")
+# Linked as a learner links it, dynamically, it takes its C++ runtime's
+# pages from the address space: the failure line must need no more.
+if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=${folder}/static-array" "-DDIRECTORY=${folder}-address-space"
+            -P "${CMAKE_CURRENT_LIST_DIR}/address-space.cmake"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "main.cpp ${copy}, built with ${COMPILER}, loses its failure line under an "
+                            "address-space limit:\n${out}")
+    endif()
+    string(STRIP "${out}" out)
+    message("${out}")
+endif()
+
+if(copy STREQUAL "alone")
+    # main.cpp alone builds from C++11 on, whichever OLD_STANDARDS are
+    # given; older ones libstdc++ does not take (a Mac's libc++ may).
+    file(REMOVE "${folder}/static-array")
+    build_lesson("${folder}" -std=c++11 ${warnings})
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "main.cpp alone does not build with ${COMPILER} -std=c++11:\n${out}")
+    endif()
+    check_report("${folder}" "alone, -std=c++11")
+    message(STATUS "main.cpp alone: built with -std=c++11, its report checked")
+    foreach(standard IN LISTS old_standards)
+        if(standard MATCHES "98$")
+            build_lesson("${folder}" -std=${standard})
+            if(result EQUAL 0)
+                message(FATAL_ERROR "main.cpp alone builds with ${COMPILER} -std=${standard}, older than the "
+                                    "C++11 that it needs, with libstdc++")
+            endif()
+            message(STATUS "main.cpp alone, -std=${standard}: does not build, as C++11 is its floor")
+        endif()
+    endforeach()
+    return()
+endif()
 
 foreach(standard IN LISTS old_standards)
     file(REMOVE "${folder}/static-array")
-    if(copy STREQUAL "alone")
-        if(standard MATCHES "98$")
-            continue() # main.cpp needs C++11; libc++ may take it, libstdc++ does not
-        endif()
-        build_lesson("${folder}" -std=${standard} ${warnings})
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR "main.cpp alone does not build with ${COMPILER} -std=${standard}:\n${out}")
-        endif()
-        check_report("${folder}" "alone, -std=${standard}")
-        message(STATUS "main.cpp alone: built with -std=${standard}, its report checked")
-        continue()
-    endif()
     build_lesson("${folder}" -std=${standard})
     if(result EQUAL 0)
         check_report("${folder}" "beside its header, -std=${standard}")

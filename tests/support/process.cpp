@@ -123,6 +123,7 @@ Child launch(const Invocation &invocation)
 
     posix_spawn_file_actions_t actions;
     check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
+    int writeEnd = -1; // of a pipe that the child writes to
     // The first terminal that a session leader opens becomes its controlling
     // terminal; posix_spawn makes the new session before these actions.
     if (!invocation.terminal.empty()) {
@@ -149,6 +150,14 @@ Child launch(const Invocation &invocation)
     }
     }
     switch (invocation.output) {
+    case Output::PipeWithoutReader: {
+        int ends[2];
+        check(pipe2(ends, O_CLOEXEC) == 0 ? 0 : errno, "pipe2");
+        close(ends[0]);
+        writeEnd = ends[1];
+        check(posix_spawn_file_actions_adddup2(&actions, writeEnd, 1), "stdout");
+        break;
+    }
     case Output::FileOverItsSizeLimit:
         // The limit is one block: 512 bytes in POSIX's sh, 1024 in bash outside
         // POSIX mode (a Mac's /bin/sh), so a file of 1024 is at it either way.
@@ -207,7 +216,10 @@ Child launch(const Invocation &invocation)
         setup += "cd " + shellQuote(invocation.directory) + " && ";
     }
     if (invocation.output == Output::FileOverItsSizeLimit) {
-        setup += "ulimit -f 1 && trap '' XFSZ && ";
+        setup += "ulimit -f 1 && ";
+    }
+    for (const std::string &signal : invocation.ignoring) {
+        setup += "trap '' " + signal + " && ";
     }
     std::vector<std::string> command = invocation.command;
     if (!setup.empty()) {
@@ -237,6 +249,9 @@ Child launch(const Invocation &invocation)
     child.started = secondBeforeARun();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    if (writeEnd >= 0) {
+        close(writeEnd);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     check(spawned, invocation.command.front().c_str());

@@ -8,11 +8,21 @@
 #include <vector>
 
 enum class Input { Empty, Closed, Data };
-// FileOverItsSizeLimit: a file already at the file-size limit, SIGXFSZ
-// ignored, so that every write to it fails (EFBIG) on any POSIX system,
-// where DeviceFull needs Linux's /dev/full. Standard error's file is under
-// the limit.
-enum class Output { File, Closed, DeviceFull, FileOverItsSizeLimit, Null, Terminal, Device };
+// FileOverItsSizeLimit: a file already at the file-size limit, so that
+// every write to it raises SIGXFSZ, or with that ignored fails (EFBIG), on
+// any POSIX system, where DeviceFull needs Linux's /dev/full; standard
+// error's file is under the limit. PipeWithoutReader: a pipe whose reader
+// has gone, whose writes raise SIGPIPE, or with that ignored fail (EPIPE).
+enum class Output {
+    File,
+    Closed,
+    DeviceFull,
+    FileOverItsSizeLimit,
+    PipeWithoutReader,
+    Null,
+    Terminal,
+    Device
+};
 
 struct Invocation {
     std::vector<std::string> command; // program and arguments, launcher included
@@ -21,6 +31,7 @@ struct Invocation {
     std::vector<std::string> environment; // NAME=VALUE entries added to ours
     std::string directory;                // where it starts; empty for ours
     std::string shell = "sh";             // what changes to it, and sets the size limit
+    std::vector<std::string> ignoring;    // signals, as trap names them (PIPE), that the child ignores
     // A terminal device that the child takes as its controlling terminal,
     // with its process group in the foreground, and reads as its empty
     // input, so that it holds the terminal open until it ends;

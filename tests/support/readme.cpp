@@ -99,9 +99,11 @@ std::vector<Command> commandsOfThePages()
     for (const std::string &page : pages) {
         for (const Piece &piece : piecesOf(readFile(settings.source + "/" + page))) {
             if (piece.kind == Piece::Code) {
-                for (const std::string &line : splitLines(piece.text, "\n")) {
-                    commands.push_back({page, line});
-                }
+                const std::vector<std::string> lines = splitLines(piece.text, "\n");
+                std::transform(lines.begin(), lines.end(), std::back_inserter(commands),
+                               [&page](const std::string &line) {
+                                   return Command{page, line};
+                               });
             } else if (piece.kind == Piece::Paragraph) {
                 for (std::sregex_iterator it(piece.text.begin(), piece.text.end(), span), end; it != end;
                      ++it) {

@@ -35,6 +35,15 @@ testing::AssertionResult isReport(const Program &program, const std::string &out
     const auto failure = [&out]() {
         return testing::AssertionFailure() << "in the report:\n" << out << "\n";
     };
+    std::size_t number = 0;
+    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+        ++number;
+        const bool crlf = at > 0 && out[at - 1] == '\r';
+        if (crlf != program.windows) {
+            return failure() << "line " << number << " ends with "
+                             << (program.windows ? "LF alone, not CR LF" : "CR LF, not LF alone");
+        }
+    }
     const std::string end = program.lineEnd();
     if (out.size() < end.size() || out.compare(out.size() - end.size(), std::string::npos, end) != 0) {
         return failure() << "the report does not end with an end of line";

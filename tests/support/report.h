@@ -14,10 +14,12 @@
 #include <vector>
 
 // A correct run, the rule that tests/scripts/check-report.cmake holds too:
-// status 0, nothing on standard error, and a report of 20 lines, each ended:
-// 10 values, plain non-negative decimals up to RAND_MAX, then
-// "*(p + k) : " and the same 10 values, for k from 0 to 9. Here the values
-// must also be what the generator yields for a second from `from` to `to`.
+// status 0, nothing on standard error, and a report of 20 lines, each ended,
+// with CR LF where the program is a Windows program, whose C runtime
+// writes text mode, and with LF alone where it is not: 10 values, plain
+// non-negative decimals up to RAND_MAX, then "*(p + k) : " and the same 10
+// values, for k from 0 to 9. Here the values must also be what the
+// generator yields for a second from `from` to `to`.
 testing::AssertionResult isReport(const Program &program, const std::string &out, std::time_t from,
                                   std::time_t to);
 testing::AssertionResult isCorrectRun(const Program &program, const Outcome &outcome);
