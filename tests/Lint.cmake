@@ -67,6 +67,18 @@ if(CLANG_TIDY)
     add_test(NAME lint.clang-tidy
         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target lint --parallel ${STATIC_ARRAY_JOBS})
     set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint COST 10000)
+    # And the lint can fail: a finding put in a copy of each kind of source
+    # fails the compile that the lint runs for it, as build.ninja has it.
+    if(CMAKE_GENERATOR MATCHES "^Ninja")
+        foreach(fixture IN ITEMS a_finding_in_the_program a_finding_in_its_header a_finding_in_a_support_source
+                                 a_finding_in_a_concern_source)
+            add_test(NAME lint.clang-tidy.${fixture} COMMAND ${CMAKE_COMMAND} -DFIXTURE=${fixture}
+                -DTREE=${CMAKE_BINARY_DIR} -DNINJA=${CMAKE_MAKE_PROGRAM} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/lint-fixtures
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/lint-fixtures.cmake)
+            set_tests_properties(lint.clang-tidy.${fixture} PROPERTIES LABELS lint)
+        endforeach()
+    endif()
 else()
     static_array_tool_check(lint.clang-tidy CLANG_TIDY) # listed, and skipped with what installs it
 endif()
