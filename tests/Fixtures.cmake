@@ -19,6 +19,13 @@ if(XVFB)
         -DPID_FILE=${display_pid} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-display.cmake)
     set_tests_properties(fixture.start-display PROPERTIES FIXTURES_SETUP display LABELS fixture)
     set_tests_properties(fixture.stop-display PROPERTIES FIXTURES_CLEANUP display LABELS fixture)
+    if(XWININFO)
+        # The setup replaces an Xvfb that died and left its files.
+        add_test(NAME fixture.display-replaces-a-dead-server COMMAND ${CMAKE_COMMAND} -DXVFB=${XVFB}
+            -DXWININFO=${XWININFO} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/display-restart
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/display-restart.cmake)
+        set_tests_properties(fixture.display-replaces-a-dead-server PROPERTIES LABELS fixture)
+    endif()
 endif()
 
 # Wine runs against a prefix of this build tree's own, quietly and with no

@@ -22,6 +22,12 @@ add_test(NAME packages.make
     COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
         -DDIRECTORY=${packages} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-packages.cmake)
 set_tests_properties(packages.make PROPERTIES FIXTURES_SETUP packages TIMEOUT 300 LABELS packages)
+# What the packages' cases made, this tree's packages and the copy that
+# made them again, goes once they are done.
+add_test(NAME packages.remove COMMAND ${CMAKE_COMMAND} -E rm -rf ${packages})
+add_test(NAME packages.remove-copy COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/reproduced)
+set_tests_properties(packages.remove PROPERTIES FIXTURES_CLEANUP packages LABELS packages)
+set_tests_properties(packages.remove-copy PROPERTIES FIXTURES_CLEANUP reproduced LABELS packages)
 
 # Without the Windows program, this tree makes the tarball alone, and the
 # package workflow's bytes are not its own.

@@ -1,0 +1,60 @@
+# The display fixture's setup, run twice with its Xvfb killed between them
+# and its files kept, as a crash leaves them: the second must start another
+# Xvfb, whose display answers, not take the dead one that the file names.
+# The cleanup then ends it, as the fixture's own does.
+#   cmake -DXVFB=... -DXWININFO=... -DDIRECTORY=... -P display-restart.cmake
+cmake_minimum_required(VERSION 3.25)
+set(DISPLAY_FILE "${DIRECTORY}/display")
+set(PID_FILE "${DIRECTORY}/display.pid")
+file(REMOVE_RECURSE "${DIRECTORY}")
+file(MAKE_DIRECTORY "${DIRECTORY}")
+include("${CMAKE_CURRENT_LIST_DIR}/display-process.cmake")
+
+function(run script)
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DXVFB=${XVFB}" "-DDISPLAY_FILE=${DISPLAY_FILE}"
+        "-DPID_FILE=${PID_FILE}" -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script}" COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+# Whether the display that the file names takes a client.
+function(answers variable)
+    file(READ "${DISPLAY_FILE}" display)
+    execute_process(COMMAND "${XWININFO}" -display "${display}" -root RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+    if(result EQUAL 0)
+        set(${variable} ON PARENT_SCOPE)
+    else()
+        set(${variable} OFF PARENT_SCOPE)
+    endif()
+endfunction()
+
+set(fault "")
+run(start-display.cmake)
+display_process(first running)
+answers(up)
+if(NOT running OR NOT up)
+    set(fault "the first setup started no display that answers")
+else()
+    execute_process(COMMAND kill -KILL "${first}")
+    foreach(try RANGE 1000)
+        display_process(pid running)
+        if(NOT running)
+            break()
+        endif()
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.01)
+    endforeach()
+    run(start-display.cmake)
+    display_process(second running)
+    answers(up)
+    if(second STREQUAL first OR NOT running OR NOT up)
+        set(fault "after its Xvfb (process ${first}) was killed, the setup gave process ${second}, running: "
+                  "${running}, its display answering: ${up}")
+    endif()
+endif()
+run(stop-display.cmake)
+display_process(pid running)
+if(running)
+    string(APPEND fault "; the cleanup left Xvfb (process ${pid}) running")
+endif()
+if(fault)
+    message(FATAL_ERROR "${fault}")
+endif()
+message(STATUS "the setup replaced the killed Xvfb ${first} with ${second}, and the cleanup ended it")
