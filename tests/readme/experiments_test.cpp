@@ -49,6 +49,9 @@ Outcome afterTheInstall(const fs::path &home, const std::string &then);
 // builds it, as a learner's clone is once its run line has run.
 void copyWithTheProgramBuilt(const fs::path &copy);
 
+// The README's line under "Cleaning up" that cleans the source folder.
+std::string sourceFolderCleaning();
+
 class Experiment : public testing::TestWithParam<ExperimentCase> {};
 
 // In a copy of the sources with the program built where the README builds it,
@@ -169,20 +172,23 @@ INSTANTIATE_TEST_SUITE_P(
 class Experiments : public testing::TestWithParam<ExperimentCase> {};
 
 // Each experiment's Linux lines, the waiting copy's build and run among
-// them (Enter comes at once, from an empty standard input), then the
-// experiments' own line that clears them away: the folder is as it was,
-// with nothing of theirs left and nothing of the learner's gone. Each
-// experiment starts from the program's build alone, so each runs in a
-// copy of its own, beside the others.
-TEST_P(Experiments, LeaveNothingThatTheirCleaningUpMisses)
+// them (Enter comes at once, from an empty standard input), in a copy of
+// the sources with the program built where the README builds it, then the
+// README's line that cleans the source folder: the copy is as it was
+// cloned, with nothing of theirs left, the build tree gone too, and
+// nothing of the learner's gone. Each experiment runs in a copy of its
+// own, beside the others.
+TEST_P(Experiments, LeaveNothingThatTheCleaningUpMisses)
 {
     if (skippedFor({GetParam().needs})) {
         return;
     }
     const fs::path copy = fs::path(scratchDirectory()) / "static-array";
-    copyWithTheProgramBuilt(copy);
+    copySources(settings.source, copy.string());
     ASSERT_FALSE(HasFatalFailure());
-    const std::set<std::string> before = entriesUnder(copy);
+    const std::set<std::string> cloned = entriesUnder(copy);
+    fs::create_directories(copy / "build");
+    fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
 
     std::string commands;
     for (const Piece &block : codeUnder(GetParam().heading)) {
@@ -191,14 +197,15 @@ TEST_P(Experiments, LeaveNothingThatTheirCleaningUpMisses)
         }
     }
     ASSERT_FALSE(commands.empty()) << "no Linux lines under the heading \"" << GetParam().heading << "\"";
-    const std::string cleaning = namedInAParagraph(std::regex("`(rm -f dangling [^`]+)`"));
-    ASSERT_FALSE(cleaning.empty()) << "no paragraph gives the experiments' rm -f line";
+    const std::string cleaning = sourceFolderCleaning();
+    ASSERT_FALSE(cleaning.empty())
+        << "no block under \"Cleaning up\" cleans the source folder (rm -rf build ...)";
     Invocation run;
     run.command = {"bash", "-c", commands + cleaning};
     run.directory = copy.string();
     const Outcome ran = execute(run);
 
-    EXPECT_EQ(entriesUnder(copy), before) << "after running:\n" << commands << cleaning << "\n" << ran.err;
+    EXPECT_EQ(entriesUnder(copy), cloned) << "after running:\n" << commands << cleaning << "\n" << ran.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,51 +216,100 @@ INSTANTIATE_TEST_SUITE_P(
                     ExperimentCase{"the_waiting_copy", "The title, while the program runs", nullptr, false}),
     CaseName());
 
-// The Mac's by-hand line, with this machine's clang++ for Apple's, in a copy
-// of the sources: it builds the program beside its header, and runs it.
-// The README gives the same line, word for word.
-TEST(MacPage, ByHandLineBuildsAndRunsTheProgram)
+struct ByHandCase {
+    const char *name;
+    const char *compiler; // the table's name for the compiler that stands for the learner's
+    const char *word;     // that the line starts with
+    const char *standard; // the compiler's own default, put before the line's own words
+    friend void PrintTo(const ByHandCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class ByHandLine : public testing::TestWithParam<ByHandCase> {};
+
+// The pages' line that compiles main.cpp by hand and runs it, in a copy of
+// the sources, with this machine's compiler for the learner's, told the
+// standard that the learner's takes unless told: it builds the program
+// beside its header and runs it, and the README's cleaning up leaves the
+// copy as it was cloned. Every page gives the same line.
+TEST_P(ByHandLine, BuildsAndRunsTheProgram)
 {
-    if (skippedFor({"CLANGXX"})) {
+    if (skippedFor({GetParam().compiler})) {
         return;
     }
-    const std::string text = learnersPages();
-    static const std::regex byHand(R"(`(clang\+\+ [^`]+ main\.cpp [^`]+)`)");
     std::set<std::string> lines;
-    for (std::sregex_iterator it(text.begin(), text.end(), byHand), end; it != end; ++it) {
-        lines.insert((*it)[1]);
+    const std::string start = std::string(GetParam().word) + " ";
+    for (const Command &command : commandsOfThePages()) {
+        if (command.text.rfind(start, 0) == 0 && command.text.find(" main.cpp ") != std::string::npos &&
+            command.text.find("&& ./static-array") != std::string::npos) {
+            lines.insert(command.text);
+        }
     }
-    ASSERT_EQ(lines.size(), 1U) << "the pages give these clang++ lines: " << testing::PrintToString(lines);
+    ASSERT_EQ(lines.size(), 1U) << "the pages give these " << GetParam().word
+                                << " lines: " << testing::PrintToString(lines);
     const fs::path copy = fs::path(scratchDirectory()) / "static-array";
     copySources(settings.source, copy.string());
     ASSERT_FALSE(HasFatalFailure());
+    const std::set<std::string> cloned = entriesUnder(copy);
+    std::vector<std::string> compiler = {tool(GetParam().compiler).path};
+    if (*GetParam().standard != '\0') {
+        compiler.emplace_back(GetParam().standard);
+    }
     Invocation run;
-    run.command = {"bash", "-c", shellFunction("clang++", {tool("CLANGXX").path}) + *lines.begin()};
+    run.command = {"bash", "-c", shellFunction(GetParam().word, compiler) + *lines.begin()};
     run.directory = copy.string();
     const Outcome outcome = execute(run);
 
     EXPECT_EQ(outcome.status, 0) << *lines.begin() << "\n" << outcome.err;
     EXPECT_TRUE(isReport(Program{"static-array", {}, false}, outcome.out, outcome.started, outcome.finished));
+    Invocation clean;
+    clean.command = {"bash", "-c", sourceFolderCleaning()};
+    clean.directory = copy.string();
+    execute(clean);
+    EXPECT_EQ(entriesUnder(copy), cloned) << "after the cleaning up: " << sourceFolderCleaning();
 }
 
-// The Linux page's install, into a home with Debian's own ~/.profile, then
-// its line that reads that profile again: the program runs by its name.
-TEST(LinuxPage, ProfileLinePutsTheInstalledProgramOnThePath)
+INSTANTIATE_TEST_SUITE_P(Pages, ByHandLine,
+                         testing::Values(ByHandCase{"linux", "GXX", "g++", ""},
+                                         // Apple's clang takes C++98 unless told.
+                                         ByHandCase{"mac", "CLANGXX", "clang++", "-std=gnu++98"}),
+                         CaseName());
+
+struct ProfileCase {
+    const char *name;
+    const char *profile; // that Debian gives the user's home
+    friend void PrintTo(const ProfileCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class PathLine : public testing::TestWithParam<ProfileCase> {};
+
+// The Linux page's install, into a home with the ~/.profile that Debian
+// gives that user, then its line that puts ~/.local/bin on the PATH: the
+// program runs by its name, now and in a login shell after.
+TEST_P(PathLine, PutsTheInstalledProgramOnThePath)
 {
     if (skippedFor()) {
         return;
     }
-    ASSERT_TRUE(fs::exists("/etc/skel/.profile")) << "no Debian profile to start a home with";
+    ASSERT_TRUE(fs::exists(GetParam().profile)) << "no Debian profile to start a home with";
     const fs::path home = fs::path(scratchDirectory()) / "home";
     fs::create_directories(home);
-    fs::copy_file("/etc/skel/.profile", home / ".profile");
-    const std::string profileLine = namedInAParagraph(std::regex(R"(run `(\. ~/\.profile)`)"));
-    ASSERT_FALSE(profileLine.empty()) << "no paragraph gives the line that reads the profile again";
-    const Outcome outcome = afterTheInstall(home, " > /dev/null && " + profileLine + " && static-array");
+    fs::copy_file(GetParam().profile, home / ".profile");
+    const std::string pathLine = codeLineStarting(codeUnder("Install it"), "grep ");
+    ASSERT_NE(pathLine.find("/.local/bin"), std::string::npos)
+        << "no line under \"Install it\" puts ~/.local/bin on the PATH";
+    const Outcome now = afterTheInstall(home, " > /dev/null && " + pathLine + " && static-array");
+    const Outcome later = afterTheInstall(home, " > /dev/null && bash -lc static-array");
 
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_TRUE(isReport(Program{"static-array", {}, false}, outcome.out, outcome.started, outcome.finished));
+    EXPECT_EQ(now.status, 0) << now.err;
+    EXPECT_TRUE(isReport(Program{"static-array", {}, false}, now.out, now.started, now.finished));
+    EXPECT_EQ(later.status, 0) << later.err;
+    EXPECT_TRUE(isReport(Program{"static-array", {}, false}, later.out, later.started, later.finished));
 }
+
+INSTANTIATE_TEST_SUITE_P(LinuxPage, PathLine,
+                         testing::Values(ProfileCase{"ordinary_user", "/etc/skel/.profile"},
+                                         ProfileCase{"root", "/usr/share/base-files/dot.profile"}),
+                         CaseName());
 
 // The Windows page's lines under Wine, with this tree's Windows program for
 // the one that they build: the report, and with WINEDEBUG=-all nothing on
@@ -300,6 +356,11 @@ void copyWithTheProgramBuilt(const fs::path &copy)
     }
     fs::create_directories(copy / "build");
     fs::copy_file(programUnderTest.path, copy / "build" / "static-array");
+}
+
+std::string sourceFolderCleaning()
+{
+    return codeLineStarting(codeUnder("Cleaning up"), "rm -rf build ");
 }
 
 std::string shellFunction(const std::string &name, const std::vector<std::string> &words)

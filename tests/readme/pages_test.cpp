@@ -273,22 +273,30 @@ TEST(ClLine, BuildsWhatThePresetsBuild)
     }
 }
 
-// Every link of the learner's pages leads somewhere: to a file of the
-// sources and, after #, to one of its headings as GitHub names them, or out
-// of the repository only to the Releases page.
-TEST(Links, LeadToFilesAndHeadingsOfTheSources)
+// Every link of the pages, the learner's and the contributor's, leads
+// somewhere: to a file of the sources and, after #, to one of its headings
+// as GitHub names them, or out of the repository to the Releases page, or
+// to a source of what the pages say of a platform, written as a whole
+// https address.
+TEST(Links, LeadToFilesAndHeadingsOfTheSourcesOrAreWholeAddresses)
 {
     static const std::regex link(R"(\]\(([^)\s]+)\))");
+    static const std::regex address(
+        R"(https://[a-z0-9-]+(\.[a-z0-9-]+)+(/[A-Za-z0-9._~%!$&'*+,;=:@/?#-]*)?)");
+    std::vector<std::string> pages(std::begin(kLearnersPages), std::end(kLearnersPages));
+    pages.insert(pages.end(), std::begin(kContributorsPages), std::end(kContributorsPages));
     std::size_t checked = 0;
-    for (const char *page : kLearnersPages) {
+    for (const std::string &page : pages) {
         const fs::path from = fs::path(settings.source) / page;
         const std::string text = readFile(from.string());
         for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
             const std::string target = (*it)[1];
-            if (target.rfind("https://", 0) == 0) {
+            ++checked;
+            if (target.rfind("http", 0) == 0) {
+                EXPECT_TRUE(std::regex_match(target, address) && target.back() != '.' && target.back() != ',')
+                    << page << " links to " << target << ", which is no whole https address";
                 continue;
             }
-            ++checked;
             const std::size_t hash = target.find('#');
             const std::string file = target.substr(0, hash);
             const fs::path resolved = file.empty() ? from : (from.parent_path() / file).lexically_normal();
