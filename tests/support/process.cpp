@@ -151,10 +151,12 @@ Child launch(const Invocation &invocation)
     }
     switch (invocation.output) {
     case Output::PipeWithoutReader: {
+        // pipe and fcntl, not Linux's pipe2, which a Mac lacks.
         int ends[2];
-        check(pipe2(ends, O_CLOEXEC) == 0 ? 0 : errno, "pipe2");
+        check(pipe(ends) == 0 ? 0 : errno, "pipe");
         close(ends[0]);
         writeEnd = ends[1];
+        check(fcntl(writeEnd, F_SETFD, FD_CLOEXEC) == 0 ? 0 : errno, "fcntl");
         check(posix_spawn_file_actions_adddup2(&actions, writeEnd, 1), "stdout");
         break;
     }
