@@ -174,6 +174,23 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"more_printed_after", "first\n", "first\nsecond\n", false}),
     CaseName());
 
+// The pages' reader: a paragraph is all its lines, however many, joined by
+// spaces, up to a blank line, a heading or a code block.
+TEST(Pieces, AreWholeParagraphsHeadingsAndCodeBlocks)
+{
+    const std::vector<Piece> pieces =
+        piecesOf("# Title\none\ntwo\nthree\n```sh\nline a\nline b\n```\nfour\n\n## Sub\nfive\nsix\n");
+    ASSERT_EQ(pieces.size(), 6U);
+    EXPECT_EQ(pieces[0].kind, Piece::Heading);
+    EXPECT_EQ(pieces[1].text, "one two three");
+    EXPECT_EQ(pieces[2].kind, Piece::Code);
+    EXPECT_EQ(pieces[2].language, "sh");
+    EXPECT_EQ(pieces[2].text, "line a\nline b\n");
+    EXPECT_EQ(pieces[3].text, "four");
+    EXPECT_EQ(pieces[4].level, 2U);
+    EXPECT_EQ(pieces[5].text, "five six");
+}
+
 // The README's copies of main.cpp that wait for Enter, one made with sed and
 // one with PowerShell, are main.cpp with one line more, the wait, just
 // before its `return 0;`: a copy that missed it would not wait at all. The

@@ -142,6 +142,7 @@ std::vector<Piece> piecesOf(const std::string &text)
             continue;
         } else if (inParagraph) {
             pieces.back().text += " " + line;
+            continue;
         } else {
             pieces.push_back({Piece::Paragraph, line, "", 0});
             inParagraph = true;
