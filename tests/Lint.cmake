@@ -69,15 +69,30 @@ if(CLANG_TIDY)
     set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint COST 10000)
     # And the lint can fail: a finding put in a copy of each kind of source
     # fails the compile that the lint runs for it, as build.ninja has it.
+    # Each is a step of the lint, done again only where what it shows may
+    # have changed: the lint's rules, its commands, or the file itself.
     if(CMAKE_GENERATOR MATCHES "^Ninja")
-        foreach(fixture IN ITEMS a_finding_in_the_program a_finding_in_its_header a_finding_in_a_support_source
-                                 a_finding_in_a_concern_source)
-            add_test(NAME lint.clang-tidy.${fixture} COMMAND ${CMAKE_COMMAND} -DFIXTURE=${fixture}
-                -DTREE=${CMAKE_BINARY_DIR} -DNINJA=${CMAKE_MAKE_PROGRAM} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/lint-fixtures
-                -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/lint-fixtures.cmake)
-            set_tests_properties(lint.clang-tidy.${fixture} PROPERTIES LABELS lint)
+        set(fixtures_script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/lint-fixtures.cmake)
+        set(shown)
+        foreach(fixture_file IN ITEMS a_finding_in_the_program:main.cpp a_finding_in_its_header:terminal_title.h
+                                      a_finding_in_a_support_source:tests/support/checks.cpp
+                                      a_finding_in_a_concern_source:tests/report_script_test.cpp)
+            string(REPLACE ":" ";" fixture_file "${fixture_file}")
+            list(GET fixture_file 0 fixture)
+            list(GET fixture_file 1 file)
+            set(stamp ${CMAKE_CURRENT_BINARY_DIR}/lint-fixtures/${fixture}.failed-as-it-should)
+            add_custom_command(OUTPUT ${stamp}
+                COMMAND ${CMAKE_COMMAND} -DFIXTURE=${fixture} -DTREE=${CMAKE_BINARY_DIR} -DNINJA=${CMAKE_MAKE_PROGRAM}
+                    -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/lint-fixtures
+                    -P ${fixtures_script}
+                COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+                DEPENDS ${fixtures_script} ${PROJECT_SOURCE_DIR}/.clang-tidy ${CMAKE_CURRENT_SOURCE_DIR}/.clang-tidy
+                    ${PROJECT_SOURCE_DIR}/${file} ${CMAKE_BINARY_DIR}/build.ninja
+                COMMENT "Showing that the lint fails a finding in ${file}")
+            list(APPEND shown ${stamp})
         endforeach()
+        add_custom_target(lint-fixtures DEPENDS ${shown})
+        add_dependencies(lint lint-fixtures)
     endif()
 else()
     static_array_tool_check(lint.clang-tidy CLANG_TIDY) # listed, and skipped with what installs it
