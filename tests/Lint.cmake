@@ -48,6 +48,7 @@ if(CLANG_TIDY)
     # of one core): so they come first, and do not start half a run late.
     set(linted static-array ${test_programs})
     list(REVERSE linted)
+    set(lint_commands "")
     foreach(target IN LISTS linted)
         get_target_property(sources ${target} SOURCES)
         get_target_property(directory ${target} SOURCE_DIR)
@@ -63,14 +64,20 @@ if(CLANG_TIDY)
         set_target_properties(${target}-lint PROPERTIES CXX_CLANG_TIDY "${CLANG_TIDY};--quiet"
             CXX_COMPILER_LAUNCHER "sh;-c;\"$0\" \"$@\" -E")
         add_dependencies(lint ${target}-lint)
+        get_target_property(tidy ${target}-lint CXX_CLANG_TIDY)
+        get_target_property(launcher ${target}-lint CXX_COMPILER_LAUNCHER)
+        string(APPEND lint_commands "${target}-lint: ${sources}\n  clang-tidy: ${tidy}\n  launcher: ${launcher}\n")
     endforeach()
+    # What the lint runs on what, rewritten only when that changes.
+    set(lint_record ${CMAKE_CURRENT_BINARY_DIR}/lint-commands.txt)
+    file(CONFIGURE OUTPUT ${lint_record} CONTENT "${lint_commands}" @ONLY)
     add_test(NAME lint.clang-tidy
         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target lint --parallel ${STATIC_ARRAY_JOBS})
     set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint COST 10000)
     # And the lint can fail: a finding put in a copy of each kind of source
     # fails the compile that the lint runs for it, as build.ninja has it.
     # Each is a step of the lint, done again only where what it shows may
-    # have changed: the lint's rules, its commands, or the file itself.
+    # have changed: the lint's rules, what it runs on what, or the file.
     if(CMAKE_GENERATOR MATCHES "^Ninja")
         set(fixtures_script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/lint-fixtures.cmake)
         set(shown)
@@ -87,7 +94,7 @@ if(CLANG_TIDY)
                     -P ${fixtures_script}
                 COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
                 DEPENDS ${fixtures_script} ${PROJECT_SOURCE_DIR}/.clang-tidy ${CMAKE_CURRENT_SOURCE_DIR}/.clang-tidy
-                    ${PROJECT_SOURCE_DIR}/${file} ${CMAKE_BINARY_DIR}/build.ninja
+                    ${PROJECT_SOURCE_DIR}/${file} ${lint_record}
                 COMMENT "Showing that the lint fails a finding in ${file}")
             list(APPEND shown ${stamp})
         endforeach()
