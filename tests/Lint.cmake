@@ -82,7 +82,7 @@ if(CLANG_TIDY)
         set(fixtures_script ${CMAKE_CURRENT_SOURCE_DIR}/scripts/lint-fixtures.cmake)
         set(shown)
         foreach(fixture_file IN ITEMS a_finding_in_the_program:main.cpp a_finding_in_its_header:terminal_title.h
-                                      a_finding_in_a_support_source:tests/support/checks.cpp
+                                      a_finding_in_a_support_source:tests/support/packages.cpp
                                       a_finding_in_a_concern_source:tests/report_script_test.cpp)
             string(REPLACE ":" ";" fixture_file "${fixture_file}")
             list(GET fixture_file 0 fixture)

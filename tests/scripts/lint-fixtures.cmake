@@ -12,7 +12,7 @@ cmake_minimum_required(VERSION 3.25)
 # compile reads it (a header is linted through what includes it).
 set(a_finding_in_the_program main.cpp main.cpp)
 set(a_finding_in_its_header terminal_title.h main.cpp)
-set(a_finding_in_a_support_source tests/support/checks.cpp tests/support/checks.cpp)
+set(a_finding_in_a_support_source tests/support/packages.cpp tests/support/packages.cpp)
 set(a_finding_in_a_concern_source tests/report_script_test.cpp tests/report_script_test.cpp)
 if(NOT DEFINED ${FIXTURE})
     message(FATAL_ERROR "No fixture ${FIXTURE}")
