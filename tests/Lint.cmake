@@ -44,8 +44,9 @@ endfunction()
 if(CLANG_TIDY)
     add_custom_target(lint)
     # Ninja starts ready steps in the order that they were written, and the
-    # concerns' sources, written last, take longest (the README's pages 30 s
-    # of one core): so they come first, and do not start half a run late.
+    # lint ends with its last: so the concerns' sources, written last and
+    # each some 6 to 13 s of one core, come first, then the support
+    # library's in the order that it lists them, and none starts late.
     set(linted static-array ${test_programs})
     list(REVERSE linted)
     set(lint_commands "")

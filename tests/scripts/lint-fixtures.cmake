@@ -8,17 +8,21 @@
 #   cmake -DFIXTURE=name -DTREE=build-tree -DNINJA=ninja -DSOURCE_DIR=... -DDIRECTORY=... -P lint-fixtures.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# Each fixture: the file that gets the finding, and the source whose lint
-# compile reads it (a header is linted through what includes it).
-set(a_finding_in_the_program main.cpp main.cpp)
-set(a_finding_in_its_header terminal_title.h main.cpp)
-set(a_finding_in_a_support_source tests/support/packages.cpp tests/support/packages.cpp)
-set(a_finding_in_a_concern_source tests/report_script_test.cpp tests/report_script_test.cpp)
+# Each fixture: the file that gets the finding, the source whose lint
+# compile reads it (a header is linted through what includes it), and
+# whether the finding is added to the file or replaces it: clang-tidy
+# takes seconds over a concern's source, for GoogleTest's headers, and the
+# finding alone goes through the same compile, checks and launcher.
+set(a_finding_in_the_program main.cpp main.cpp added)
+set(a_finding_in_its_header terminal_title.h main.cpp added)
+set(a_finding_in_a_support_source tests/support/packages.cpp tests/support/packages.cpp added)
+set(a_finding_in_a_concern_source tests/report_script_test.cpp tests/report_script_test.cpp alone)
 if(NOT DEFINED ${FIXTURE})
     message(FATAL_ERROR "No fixture ${FIXTURE}")
 endif()
 list(GET ${FIXTURE} 0 file)
 list(GET ${FIXTURE} 1 linted)
+list(GET ${FIXTURE} 2 placed)
 
 set(copy "${DIRECTORY}/${FIXTURE}/sources")
 set(work "${DIRECTORY}/${FIXTURE}/tree")
@@ -28,12 +32,14 @@ file(GLOB entries LIST_DIRECTORIES true "${SOURCE_DIR}/*" "${SOURCE_DIR}/.clang-
 list(FILTER entries EXCLUDE REGEX "/(out|build[^/]*|\\.git)$")
 file(COPY ${entries} DESTINATION "${copy}")
 # A null pointer written as 0, which modernize-use-nullptr finds.
+set(finding "inline int *unlinted() { return 0; }\n")
 file(READ "${copy}/${file}" text)
-if(file MATCHES "\\.h$")
-    string(REPLACE "namespace terminal_title {\n" "namespace terminal_title {\n\ninline int *unlinted() { return 0; }\n"
-        faulty "${text}")
+if(placed STREQUAL "alone")
+    set(faulty "${finding}")
+elseif(file MATCHES "\\.h$")
+    string(REPLACE "namespace terminal_title {\n" "namespace terminal_title {\n\n${finding}" faulty "${text}")
 else()
-    set(faulty "${text}\ninline int *unlinted() { return 0; }\n")
+    set(faulty "${text}\n${finding}")
 endif()
 if(faulty STREQUAL text)
     message(FATAL_ERROR "${file} has nowhere to put the finding")
