@@ -65,6 +65,10 @@ add_test(NAME fixture.stop-wine COMMAND ${wine_run} ${CMAKE_COMMAND}
     -DWINESERVER=${WINESERVER} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-wine.cmake)
 set_tests_properties(fixture.start-wine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS fixture)
 set_tests_properties(fixture.stop-wine PROPERTIES FIXTURES_CLEANUP wine LABELS fixture)
+# And that cleanup ends what outlived a server, and only that.
+add_test(NAME fixture.stop-wine-ends-what-outlived-the-server COMMAND ${CMAKE_COMMAND}
+    -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR}/tmp/stop-wine-fixtures -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/stop-wine-fixtures.cmake)
+set_tests_properties(fixture.stop-wine-ends-what-outlived-the-server PROPERTIES LABELS fixture)
 
 if(NOT XVFB)
     return()

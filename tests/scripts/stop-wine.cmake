@@ -15,7 +15,11 @@ endif()
 # its own for ever, with no server. Every process that still runs with this
 # prefix is ended by its id, the scan's own ancestors (this script, under
 # wine-run) apart; the scan itself runs without the prefix in its
-# environment, so that it never finds its own commands.
+# environment, so that it never finds its own commands. A process in the
+# middle of an exec, as Wine's loader often is as it starts, can read as
+# having no environment, but keeps its working folder: so a Wine program
+# working in the prefix counts too, and any other program there (a shell)
+# does not.
 set(scan [=[
 prefix=$1
 ancestors=" "
@@ -27,9 +31,15 @@ done
 for entry in /proc/[0-9]*; do
     process=${entry#/proc/}
     case $ancestors in *" $process "*) continue ;; esac
-    if { tr '\0' '\n' < "$entry/environ"; } 2> /dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+    if grep -qzxF "WINEPREFIX=$prefix" "$entry/environ" 2> /dev/null; then
         echo "$process"
+        continue
     fi
+    case $(readlink "$entry/cwd" 2> /dev/null) in
+    "$prefix" | "$prefix"/*)
+        program=$(readlink "$entry/exe" 2> /dev/null)
+        case ${program##*/} in wine*) echo "$process" ;; esac ;;
+    esac
 done
 ]=])
 foreach(try RANGE 200)
