@@ -17,7 +17,7 @@ file(CHMOD "${DIRECTORY}/bin/wine" PERMISSIONS OWNER_READ OWNER_EXECUTE)
 
 # start(variable folder program env-arguments...): program, run by env
 # with those arguments for 300 s in folder, its id in variable once it is
-# that program, and no longer the shell or env that start it.
+# that program, no longer the shell or env that started it.
 function(start variable folder program)
     list(JOIN ARGN " " arguments)
     execute_process(COMMAND sh -c "cd '${folder}' && exec env ${arguments} '${program}' 300 > /dev/null 2>&1 & echo $!"
