@@ -183,24 +183,19 @@ std::vector<Install> installsOfThePages()
 std::set<std::string> headingAnchorsOf(const std::string &text)
 {
     std::set<std::string> anchors;
-    std::istringstream lines(text);
-    bool fenced = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("```", 0) == 0) {
-            fenced = !fenced;
-        }
-        if (fenced || line.rfind('#', 0) != 0) {
+    for (const Piece &piece : piecesOf(text)) {
+        if (piece.kind != Piece::Heading) {
             continue;
         }
         std::string anchor;
-        for (const char c : line.substr(line.find_first_not_of('#'))) {
+        for (const char c : piece.text) {
             if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-') {
                 anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             } else if (c == ' ') {
                 anchor += '-';
             }
         }
-        anchors.insert(anchor.substr(anchor.find_first_not_of('-')));
+        anchors.insert(anchor);
     }
     return anchors;
 }
